@@ -1,0 +1,12 @@
+// The entry point: takes no arguments and reads no environment.
+#include "lookup/help_lookup.h"
+#include "platform/posix_platform.h"
+#include "runtime/run.h"
+#include "runtime/termination.h"
+
+int main() {
+  loridex::PosixPlatform platform;
+  loridex::Run run(platform);
+  loridex::start_run(run);
+  loridex::help_lookup(run);
+}

@@ -1,0 +1,38 @@
+// The system services on a POSIX host.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace loridex {
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform();
+  ~PosixPlatform() override;
+
+  std::uint8_t* reserve_data_area(std::size_t bytes) override;
+
+  SysError current_directory(std::string& path) override;
+  OpenResult open_for_reading(std::string_view name) override;
+  ReadResult read_block(int handle, std::span<std::uint8_t> buffer) override;
+  SysError close_file(int handle) override;
+  SysError find_plain_file(std::string_view name) override;
+  SysError delete_file(std::string_view name) override;
+
+  bool output_is_terminal() override;
+  bool input_is_terminal() override;
+  TerminalSize terminal_size() override;
+  CursorPosition cursor_position() override;
+  SysError write_output(std::span<const std::uint8_t> bytes) override;
+  void set_display_restore(std::string_view bytes) override;
+
+  void break_checking_off() override;
+  void break_checking_restore() override;
+  void wait_for_key() override;
+  [[noreturn]] void end_process(int status) override;
+
+ private:
+  std::uint8_t* data_area_ = nullptr;
+};
+
+}  // namespace loridex

@@ -1,0 +1,29 @@
+// Console output: the two print operations, the fit rule, and the choice made
+// once at start-up between the terminal's screen and a stream of bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/place.h"
+#include "runtime/screen.h"
+#include "runtime/strings.h"
+
+namespace loridex {
+
+struct Run;
+
+// The console state of the run, filled by setup_console.
+struct ConsoleState {
+  bool output_is_console = false;  // screen mode when set, stream mode when clear
+  bool input_is_console = false;   // read by the key prompt of an error end
+  std::uint8_t width = 80;         // 80, or 40 on a terminal narrower than 80 columns
+  std::uint8_t stream_column = 1;  // stream mode: counts from 1, modulo 256
+  Screen screen;                   // screen mode: the display and its cursor
+};
+
+void setup_console(Run& run);
+void print_text(Run& run, Place at, StrArg s);
+void print_line(Run& run, Place at, StrArg s);
+void restore_console(Run& run);
+
+}  // namespace loridex

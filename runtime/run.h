@@ -1,0 +1,24 @@
+// The state of one run: every service keeps its own record here.
+#pragma once
+
+#include "platform/platform.h"
+#include "runtime/console.h"
+#include "runtime/string_space.h"
+#include "runtime/text_input.h"
+
+namespace loridex {
+
+struct Run {
+  explicit Run(Platform& platform) : system(platform) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  Platform& system;
+  StringSpace strings;
+  int temporaries = 0;  // non-empty temporary strings alive now
+  ChannelTable channels;
+  ConsoleState console;
+  bool ending = false;  // set once the run has begun to end
+};
+
+}  // namespace loridex

@@ -1,0 +1,18 @@
+// The start and the two ends of a run, and the error report.
+#pragma once
+
+#include "runtime/errors.h"
+#include "runtime/place.h"
+
+namespace loridex {
+
+struct Run;
+
+// Prepares the run ahead of the help lookup: console, break checking, string space.
+void start_run(Run& run);
+// The normal end: closes the channels, puts the console back, exit status 0.
+[[noreturn]] void end_run(Run& run, Place at);
+// The end after a failed service: the error report, then as end_run.
+[[noreturn]] void fatal_error(Run& run, Error error, Place at);
+
+}  // namespace loridex
