@@ -1,0 +1,59 @@
+#include "platform/tty-posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace loridex::tty {
+
+TerminalHandle::TerminalHandle() : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+
+TerminalHandle::~TerminalHandle() {
+  if (fd_ >= 0) close(fd_);
+}
+
+RawInput::RawInput(int fd) : fd_(fd), ok_(tcgetattr(fd, &saved_) == 0) {
+  if (!ok_) return;
+  termios raw = saved_;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ok_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+}
+
+RawInput::~RawInput() {
+  if (ok_) tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+long now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000 + t.tv_nsec / 1'000'000;
+}
+
+int read_byte_within(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do ready = poll(&p, 1, ms);
+  while (ready < 0 && errno == EINTR);
+  if (ready <= 0 || (p.revents & POLLIN) == 0) return -1;
+  unsigned char b;
+  return read(fd, &b, 1) == 1 ? b : -1;
+}
+
+bool write_all(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace loridex::tty

@@ -1,0 +1,46 @@
+// Small tools for the terminal on a POSIX host, shared by the display and
+// the keyboard code.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+
+namespace loridex::tty {
+
+// The controlling terminal, opened for each use and closed after it.
+class TerminalHandle {
+ public:
+  TerminalHandle();
+  ~TerminalHandle();
+  TerminalHandle(const TerminalHandle&) = delete;
+  TerminalHandle& operator=(const TerminalHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Non-canonical input without echo or signal keys for as long as it lives.
+class RawInput {
+ public:
+  explicit RawInput(int fd);
+  ~RawInput();
+  RawInput(const RawInput&) = delete;
+  RawInput& operator=(const RawInput&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool ok_;
+};
+
+// Milliseconds of a monotonic clock.
+long now_ms();
+// One byte from fd within `ms` (-1: no limit); -1 when none came.
+int read_byte_within(int fd, int ms);
+// Writes every byte, going on after interruptions; false when the terminal fails.
+bool write_all(int fd, const void* data, std::size_t size);
+
+}  // namespace loridex::tty
