@@ -1,4 +1,6 @@
-// The key read of the prompt after an error report.
+// The key read of the prompt after an error report: a short pause, the
+// type-ahead discarded, then one key press read in non-canonical mode without
+// echo. Ctrl-C is a key like any other here, since the signal keys are off.
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,20 +13,69 @@ namespace loridex {
 namespace {
 
 constexpr long kKeyPauseNs = 50'000'000;
-constexpr int kKeyTailMs = 30;  // the rest of a key that sends several bytes
+// A key's later bytes follow its first at once; on a slow link allow this long
+// for each while the key is not yet complete.
+constexpr int kKeyByteMs = 200;
+// After a complete key, bytes that still follow within this belong to it too.
+constexpr int kKeyTailMs = 30;
+// The most bytes taken as one key: a stream of input cannot hold the run.
+constexpr int kMaxKeyBytes = 64;
+
+constexpr int kEsc = 0x1B;
+
+// How many more bytes complete a key that began with `first`, so far as the
+// first byte tells: a UTF-8 lead byte names its own length.
+int utf8_continuations(int first) {
+  if (first >= 0xC0 && first <= 0xDF) return 1;
+  if (first >= 0xE0 && first <= 0xEF) return 2;
+  if (first >= 0xF0 && first <= 0xF7) return 3;
+  return 0;
+}
+
+// Takes the rest of a key that sends several bytes, so that none of it is left
+// for whoever reads the terminal next: an escape sequence (ESC [ parameters
+// final byte, ESC O letter, ESC and one byte), a UTF-8 character, and whatever
+// else follows at once.
+void take_rest_of_key(int fd, int first) {
+  int taken = 1;
+  auto next = [&](int ms) {
+    if (taken >= kMaxKeyBytes) return -1;
+    const int b = tty::read_byte_within(fd, ms);
+    if (b >= 0) ++taken;
+    return b;
+  };
+  if (first == kEsc) {
+    const int second = next(kKeyByteMs);
+    if (second == '[') {
+      int b;
+      do b = next(kKeyByteMs);
+      while (b >= 0x20 && b <= 0x3F);  // parameter and intermediate bytes
+    } else if (second == 'O') {
+      next(kKeyByteMs);
+    }
+  } else {
+    for (int n = utf8_continuations(first); n > 0 && next(kKeyByteMs) >= 0; --n) {
+    }
+  }
+  while (next(kKeyTailMs) >= 0) {
+  }
+}
 
 }  // namespace
 
 void PosixPlatform::wait_for_key() {
+  const int fd = STDIN_FILENO;
+  if (isatty(fd) != 1) return;  // standard input that is not the terminal is never read
   const timespec pause{0, kKeyPauseNs};
   nanosleep(&pause, nullptr);
-  const int fd = STDIN_FILENO;
   tcflush(fd, TCIFLUSH);
   const tty::RawInput raw(fd);
-  if (tty::read_byte_within(fd, -1) < 0) return;
-  // A key that sends several bytes (an arrow key sends ESC [ A) is taken whole.
-  while (tty::read_byte_within(fd, kKeyTailMs) >= 0) {
-  }
+  // A terminal that cannot be set up, or that hangs up (end of file, EIO),
+  // has no key to give: the run ends without one.
+  if (!raw.ok()) return;
+  const int first = tty::read_byte_within(fd, -1);
+  if (first < 0) return;
+  take_rest_of_key(fd, first);
 }
 
 }  // namespace loridex

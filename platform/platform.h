@@ -65,6 +65,9 @@ class Platform {
 
   // The memory of the string space, reserved once at start-up; nullptr when refused.
   virtual std::uint8_t* reserve_data_area(std::size_t bytes) = 0;
+  // From now on a failing request or write comes back as its error class and
+  // never ends the process or asks the user.
+  virtual void catch_device_failures() = 0;
 
   // Files. Names are plain names relative to the current directory, '/' separating
   // directories; the letters a to z match in either case.

@@ -11,6 +11,7 @@ class PosixPlatform final : public Platform {
   ~PosixPlatform() override;
 
   std::uint8_t* reserve_data_area(std::size_t bytes) override;
+  void catch_device_failures() override;
 
   SysError current_directory(std::string& path) override;
   OpenResult open_for_reading(std::string_view name) override;

@@ -1,11 +1,18 @@
-// The process on a POSIX host: break checking, the ends of the run, and the
-// signals that end it from outside. The signal handler does only
-// async-signal-safe work: it writes the saved display bytes, puts the terminal
-// settings back and re-raises the signal.
+// The process on a POSIX host: device failures as error codes, break checking,
+// the end of the process, and the signals that end it from outside.
+//
+// Break checking off means: SIGINT and SIGQUIT ignored, and on the terminal of
+// standard input (or else of standard output) the signal keys and echo turned
+// off, so that the interrupt key neither stops the run nor shows ^C. SIGTERM
+// and SIGHUP still end the run, but first put the display and the terminal
+// settings back; the process then dies of that signal, so that whoever started
+// it sees the run did not complete. The handler does only async-signal-safe
+// work: write, tcsetattr, sigaction, sigprocmask, raise, _exit.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/posix_platform.h"
@@ -14,7 +21,8 @@ namespace loridex {
 
 namespace {
 
-// Shared with the signal handler, which can reach nothing else.
+// What the end of the run, or a signal that ends it, puts back. The signal
+// handler can reach nothing else.
 struct SignalRestore {
   char display[128];
   volatile sig_atomic_t display_length = 0;
@@ -23,6 +31,8 @@ struct SignalRestore {
   volatile sig_atomic_t terminal_saved = 0;
   struct sigaction interrupt {};
   struct sigaction quit {};
+  struct sigaction terminate {};
+  struct sigaction hangup {};
   volatile sig_atomic_t break_off = 0;
 };
 SignalRestore g_restore;
@@ -37,19 +47,46 @@ void put_terminal_back() {
 
 extern "C" void end_by_signal(int signal_number) {
   put_terminal_back();
-  ::signal(signal_number, SIG_DFL);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  // The signal is blocked while its handler runs: unblock it, so that the
+  // raise ends the process here with the signal's own default action.
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, signal_number);
+  sigprocmask(SIG_UNBLOCK, &self, nullptr);
   raise(signal_number);
   _exit(128 + signal_number);
 }
 
-}  // namespace
-
-PosixPlatform::PosixPlatform() {
-  // A closed pipe on standard output loses the bytes; it does not end the run.
-  ::signal(SIGPIPE, SIG_IGN);
+// Ends the run on `signal_number` through end_by_signal, unless whoever
+// started the program had it ignored (nohup): then it stays ignored.
+void end_on(int signal_number, struct sigaction& saved) {
+  sigaction(signal_number, nullptr, &saved);
+  if (saved.sa_handler == SIG_IGN) return;
+  struct sigaction end {};
+  end.sa_handler = end_by_signal;
+  sigemptyset(&end.sa_mask);
+  sigaddset(&end.sa_mask, SIGTERM);
+  sigaddset(&end.sa_mask, SIGHUP);
+  sigaction(signal_number, &end, nullptr);
 }
 
+}  // namespace
+
+PosixPlatform::PosixPlatform() = default;
+
 PosixPlatform::~PosixPlatform() { delete[] data_area_; }
+
+void PosixPlatform::catch_device_failures() {
+  // A failing write to standard output comes back as an error code, never as a
+  // signal that ends the process: after a closed pipe (SIGPIPE) or at the file
+  // size limit (SIGXFSZ) the byte is lost and the run goes on.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 void PosixPlatform::set_display_restore(std::string_view bytes) {
   g_restore.display_length = 0;
@@ -59,11 +96,15 @@ void PosixPlatform::set_display_restore(std::string_view bytes) {
 }
 
 void PosixPlatform::break_checking_off() {
+  if (g_restore.break_off) return;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &g_restore.interrupt);
   sigaction(SIGQUIT, &ignore, &g_restore.quit);
+  // Before the terminal changes, so that a signal from now on puts it back.
+  end_on(SIGTERM, g_restore.terminate);
+  end_on(SIGHUP, g_restore.hangup);
   g_restore.break_off = 1;
 
   // The interrupt key and echo are off on the terminal for the run.
@@ -75,26 +116,21 @@ void PosixPlatform::break_checking_off() {
     quiet.c_lflag &= static_cast<tcflag_t>(~(ISIG | ECHO));
     tcsetattr(fd, TCSANOW, &quiet);
   }
-
-  struct sigaction end {};
-  end.sa_handler = end_by_signal;
-  sigemptyset(&end.sa_mask);
-  sigaddset(&end.sa_mask, SIGTERM);
-  sigaddset(&end.sa_mask, SIGHUP);
-  sigaction(SIGTERM, &end, nullptr);
-  sigaction(SIGHUP, &end, nullptr);
 }
 
 void PosixPlatform::break_checking_restore() {
+  if (!g_restore.break_off) return;
+  // The settings go back first and the record is cleared after, so that a
+  // signal in between still finds them to put back.
   if (g_restore.terminal_saved) {
+    tcsetattr(g_restore.terminal_fd, TCSANOW, &g_restore.terminal);
     g_restore.terminal_saved = 0;
-    tcsetattr(g_restore.terminal_fd, TCSADRAIN, &g_restore.terminal);
   }
-  if (g_restore.break_off) {
-    g_restore.break_off = 0;
-    sigaction(SIGINT, &g_restore.interrupt, nullptr);
-    sigaction(SIGQUIT, &g_restore.quit, nullptr);
-  }
+  sigaction(SIGINT, &g_restore.interrupt, nullptr);
+  sigaction(SIGQUIT, &g_restore.quit, nullptr);
+  sigaction(SIGTERM, &g_restore.terminate, nullptr);
+  sigaction(SIGHUP, &g_restore.hangup, nullptr);
+  g_restore.break_off = 0;
 }
 
 void PosixPlatform::end_process(int status) { _exit(status); }

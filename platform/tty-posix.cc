@@ -39,9 +39,13 @@ int read_byte_within(int fd, int ms) {
   int ready;
   do ready = poll(&p, 1, ms);
   while (ready < 0 && errno == EINTR);
+  // A hang-up without data, an error, or the end of input: no byte.
   if (ready <= 0 || (p.revents & POLLIN) == 0) return -1;
   unsigned char b;
-  return read(fd, &b, 1) == 1 ? b : -1;
+  ssize_t n;
+  do n = read(fd, &b, 1);
+  while (n < 0 && errno == EINTR);
+  return n == 1 ? b : -1;
 }
 
 bool write_all(int fd, const void* data, std::size_t size) {

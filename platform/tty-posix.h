@@ -38,7 +38,8 @@ class RawInput {
 
 // Milliseconds of a monotonic clock.
 long now_ms();
-// One byte from fd within `ms` (-1: no limit); -1 when none came.
+// One byte from fd within `ms` (-1: no limit); -1 when none came, at the end
+// of input, and when the terminal has hung up.
 int read_byte_within(int fd, int ms);
 // Writes every byte, going on after interruptions; false when the terminal fails.
 bool write_all(int fd, const void* data, std::size_t size);

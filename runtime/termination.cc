@@ -35,7 +35,8 @@ std::array<char, 9> place_text(std::uint16_t base, std::uint16_t offset) {
   return text;
 }
 
-// A start-up failure ahead of the help lookup: its message alone, status 0.
+// A start-up failure ahead of the help lookup: its message alone, with no
+// place and no key prompt; nothing has been changed yet that needs restoring.
 [[noreturn]] void startup_failure(Run& run, std::string_view message) {
   write_direct(run, "\r\n");
   write_direct(run, message);
@@ -44,6 +45,7 @@ std::array<char, 9> place_text(std::uint16_t base, std::uint16_t offset) {
   std::abort();  // end_process does not return
 }
 
+// The last steps of both ends: the console, break checking, the process.
 [[noreturn]] void finish(Run& run) {
   restore_console(run);
   run.system.break_checking_restore();
@@ -54,6 +56,9 @@ std::array<char, 9> place_text(std::uint16_t base, std::uint16_t offset) {
 }  // namespace
 
 void start_run(Run& run) {
+  // The system fits the program: any POSIX host does, and memory is the one
+  // thing it can refuse.
+  run.system.catch_device_failures();
   std::uint8_t* area = run.system.reserve_data_area(StringSpace::kCapacity);
   if (area == nullptr) startup_failure(run, "Out of memory");
   setup_console(run);
@@ -62,13 +67,19 @@ void start_run(Run& run) {
 }
 
 void end_run(Run& run, Place at) {
-  close_all(run, at);
+  close_all(run, at);  // a failing close ends the run with its own report
   run.ending = true;
   finish(run);
 }
 
 void fatal_error(Run& run, Error error, Place at) {
-  if (run.ending) finish(run);
+  // A failure while the run is already ending (in putting the console back)
+  // has no report of its own: the run just ends.
+  if (run.ending) {
+    run.system.break_checking_restore();
+    run.system.end_process(0);
+    std::abort();  // end_process does not return
+  }
   run.ending = true;
   const std::array<char, 9> place = place_text(kCodeBase, at.offset);
   write_direct(run, "\r\n");

@@ -8,7 +8,8 @@ namespace loridex {
 
 struct Run;
 
-// Prepares the run ahead of the help lookup: console, break checking, string space.
+// Prepares the run ahead of the help lookup: device failures caught, the data
+// area, the console, break checking off, the string space empty.
 void start_run(Run& run);
 // The normal end: closes the channels, puts the console back, exit status 0.
 [[noreturn]] void end_run(Run& run, Place at);

@@ -47,6 +47,8 @@ std::uint8_t* FakePlatform::reserve_data_area(std::size_t bytes) {
   return area_.data();
 }
 
+void FakePlatform::catch_device_failures() { enter(Call::catch_device_failures); }
+
 SysError FakePlatform::current_directory(std::string& path) {
   if (const SysError e = enter(Call::current_directory); e != SysError::none) return e;
   if (directory_lost) return SysError::file_not_found;

@@ -15,6 +15,7 @@ namespace loridex::testing {
 // Every kind of call the run-time makes into the platform.
 enum class Call {
   reserve_data_area,
+  catch_device_failures,
   current_directory,
   open_for_reading,
   read_block,
@@ -72,6 +73,7 @@ class FakePlatform final : public Platform {
   std::optional<std::string> match(std::string_view name) const;
 
   std::uint8_t* reserve_data_area(std::size_t bytes) override;
+  void catch_device_failures() override;
   SysError current_directory(std::string& path) override;
   OpenResult open_for_reading(std::string_view name) override;
   ReadResult read_block(int handle, std::span<std::uint8_t> buffer) override;
