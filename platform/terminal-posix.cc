@@ -1,8 +1,10 @@
 // The terminal on a POSIX host: its size, its cursor and standard output.
 // Terminal sequences sent here:
 //   ESC [ 6 n   device status report: the terminal answers ESC [ row ; col R
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,33 @@ namespace {
 
 constexpr int kCursorAnswerMs = 1000;  // a slow link still answers within this
 
+bool same_terminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// The terminal that shows the display: the controlling terminal, or standard
+// output itself when standard output is a terminal other than that one.
+class DisplayTerminal {
+ public:
+  DisplayTerminal() : own_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)), fd_(own_) {
+    if (isatty(STDOUT_FILENO) == 1 && (own_ < 0 || !same_terminal(own_, STDOUT_FILENO))) {
+      fd_ = STDOUT_FILENO;
+    }
+  }
+  ~DisplayTerminal() {
+    if (own_ >= 0) close(own_);
+  }
+  DisplayTerminal(const DisplayTerminal&) = delete;
+  DisplayTerminal& operator=(const DisplayTerminal&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int own_;
+  int fd_;
+};
+
 }  // namespace
 
 bool PosixPlatform::output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
@@ -24,14 +53,14 @@ bool PosixPlatform::output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 bool PosixPlatform::input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
 TerminalSize PosixPlatform::terminal_size() {
-  const tty::TerminalHandle tty;
+  const DisplayTerminal tty;
   winsize ws{};
   if (tty.fd() < 0 || ioctl(tty.fd(), TIOCGWINSZ, &ws) != 0) return {0, 0};
   return {ws.ws_col, ws.ws_row};
 }
 
 CursorPosition PosixPlatform::cursor_position() {
-  const tty::TerminalHandle tty;
+  const DisplayTerminal tty;
   if (tty.fd() < 0) return {false, 0, 0};
   const tty::RawInput raw(tty.fd());
   if (!raw.ok() || !tty::write_all(tty.fd(), "\x1b[6n", 4)) return {false, 0, 0};

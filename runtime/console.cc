@@ -1,6 +1,7 @@
 #include "runtime/console.h"
 
 #include "runtime/run.h"
+#include "runtime/screen.h"
 #include "runtime/termination.h"
 
 namespace loridex {
@@ -10,10 +11,11 @@ namespace {
 constexpr int kFullWidth = 80;
 constexpr int kNarrowWidth = 40;
 
-// C, the current column counted from 0.
+// C, the current column counted from 0: 0 to width in screen mode, 0 to 255
+// in stream mode, whose lines are never broken.
 int current_column(const Run& run) {
   const ConsoleState& c = run.console;
-  if (c.output_is_console) return c.screen.cursor_column - 1;
+  if (c.output_is_console) return c.display.cursor_column - 1;
   return static_cast<std::uint8_t>(c.stream_column - 1);
 }
 
@@ -61,7 +63,9 @@ void write_bytes(Run& run, Place at, std::string_view bytes) {
   }
 }
 
-// Starts a new line ahead of a string that does not fit in the rest of the line.
+// Starts a new line ahead of a string that does not fit in the rest of the
+// line. The room is signed, so a stream column past the width makes even an
+// empty string start a new line; at C = 0 nothing happens.
 void fit(Run& run, Place at, std::size_t length) {
   const int column = current_column(run);
   if (column > 0 && static_cast<int>(length) > run.console.width - column) {
@@ -71,12 +75,16 @@ void fit(Run& run, Place at, std::size_t length) {
 
 }  // namespace
 
+// The display is read whatever the destination: a terminal narrower than 80
+// columns gives width 40 in stream mode too; no terminal, or a size that
+// cannot be read, gives 80. The cursor is asked for only in screen mode.
 void setup_console(Run& run) {
   ConsoleState& c = run.console;
   c.output_is_console = run.system.output_is_terminal();
   c.input_is_console = run.system.input_is_terminal();
   const TerminalSize size = run.system.terminal_size();
-  c.width = size.columns > 0 && size.columns < kFullWidth ? kNarrowWidth : kFullWidth;
+  const bool size_read = size.columns > 0 && size.rows > 0;
+  c.width = size_read && size.columns < kFullWidth ? kNarrowWidth : kFullWidth;
   c.stream_column = 1;
   if (c.output_is_console) screen_setup(run, size);
 }
@@ -85,6 +93,7 @@ void print_text(Run& run, Place at, StrArg s) {
   const std::string_view bytes = s.view(run);
   fit(run, at, bytes.size());
   write_bytes(run, at, bytes);
+  if (run.console.output_is_console) screen_send(run);
   s.done(run, at);
 }
 
@@ -93,6 +102,7 @@ void print_line(Run& run, Place at, StrArg s) {
   fit(run, at, bytes.size());
   write_bytes(run, at, bytes);
   write_bytes(run, at, "\r");
+  if (run.console.output_is_console) screen_send(run);
   s.done(run, at);
 }
 

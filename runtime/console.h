@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "runtime/display_model.h"
 #include "runtime/place.h"
-#include "runtime/screen.h"
+#include "runtime/screen_terminal.h"
 #include "runtime/strings.h"
 
 namespace loridex {
@@ -18,7 +19,8 @@ struct ConsoleState {
   bool input_is_console = false;   // read by the key prompt of an error end
   std::uint8_t width = 80;         // 80, or 40 on a terminal narrower than 80 columns
   std::uint8_t stream_column = 1;  // stream mode: counts from 1, modulo 256
-  Screen screen;                   // screen mode: the display and its cursor
+  Display display;                 // screen mode: the display, its view and cursor
+  ScreenTerminal terminal;         // screen mode: the terminal that shows the display
 };
 
 void setup_console(Run& run);
