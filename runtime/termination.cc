@@ -1,7 +1,10 @@
+// The start and the two ends of a run, and the run-time error report, which is
+// written through the direct output: byte by byte, outside the console output.
 #include "runtime/termination.h"
 
 #include <array>
 #include <cstdlib>
+#include <new>
 
 #include "runtime/console.h"
 #include "runtime/run.h"
@@ -35,12 +38,15 @@ std::array<char, 9> place_text(std::uint16_t base, std::uint16_t offset) {
   return text;
 }
 
-// A start-up failure ahead of the help lookup: its message alone, with no
-// place and no key prompt; nothing has been changed yet that needs restoring.
-[[noreturn]] void startup_failure(Run& run, std::string_view message) {
-  write_direct(run, "\r\n");
-  write_direct(run, message);
-  write_direct(run, "\r\n");
+// The run that the host's allocator serves. Operator new's failure handler
+// takes no argument, so this is how it reaches the run to end it.
+Run* g_allocating_run = nullptr;
+
+// Ends the process at once: break checking back, status 0.
+[[noreturn]] void end_now(Run& run) {
+  run.system.break_checking_restore();
+  std::set_new_handler(nullptr);
+  g_allocating_run = nullptr;
   run.system.end_process(0);
   std::abort();  // end_process does not return
 }
@@ -48,19 +54,34 @@ std::array<char, 9> place_text(std::uint16_t base, std::uint16_t offset) {
 // The last steps of both ends: the console, break checking, the process.
 [[noreturn]] void finish(Run& run) {
   restore_console(run);
-  run.system.break_checking_restore();
-  run.system.end_process(0);
-  std::abort();  // end_process does not return
+  end_now(run);
 }
+
+// Memory for the program's data does not suffice: CR LF, the message and
+// CR LF, with no place and no key prompt. At start-up nothing has been changed
+// yet; later in the run the ending puts back what start_run changed.
+[[noreturn]] void memory_exhausted(Run& run) {
+  if (run.ending) end_now(run);
+  run.ending = true;
+  write_direct(run, "\r\nOut of memory\r\n");
+  close_channels_quietly(run);
+  finish(run);
+}
+
+// Operator new found no memory: the run ends instead of raising an exception,
+// whose own memory may be lacking too.
+void allocation_failed() { memory_exhausted(*g_allocating_run); }
 
 }  // namespace
 
 void start_run(Run& run) {
   // The system fits the program: any POSIX host does, and memory is the one
-  // thing it can refuse.
+  // thing it can refuse, for the data area or later.
   run.system.catch_device_failures();
+  g_allocating_run = &run;
+  std::set_new_handler(allocation_failed);
   std::uint8_t* area = run.system.reserve_data_area(StringSpace::kCapacity);
-  if (area == nullptr) startup_failure(run, "Out of memory");
+  if (area == nullptr) memory_exhausted(run);
   setup_console(run);
   run.system.break_checking_off();
   run.strings.set_up(area);
@@ -75,11 +96,7 @@ void end_run(Run& run, Place at) {
 void fatal_error(Run& run, Error error, Place at) {
   // A failure while the run is already ending (in putting the console back)
   // has no report of its own: the run just ends.
-  if (run.ending) {
-    run.system.break_checking_restore();
-    run.system.end_process(0);
-    std::abort();  // end_process does not return
-  }
+  if (run.ending) end_now(run);
   run.ending = true;
   const std::array<char, 9> place = place_text(kCodeBase, at.offset);
   write_direct(run, "\r\n");
