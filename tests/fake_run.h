@@ -3,7 +3,6 @@
 // and the bytes of a temporary string.
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,19 +13,13 @@
 #include "runtime/strings.h"
 #include "runtime/termination.h"
 #include "runtime/text_input.h"
+#include "tests/error_report.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::testing {
 
 // A call site of the test itself, so that reports name it.
 inline constexpr Place kTestSite{0x0ABC};
-
-// The report fatal_error writes for a message at a place, leading and ending CR LF included.
-inline std::string error_report(std::string_view message, Place at) {
-  char place[10];
-  std::snprintf(place, sizeof place, "%04X:%04X", kCodeBase, at.offset);
-  return "\r\n" + std::string(message) + " in module LORIDEX  at address " + place + "\r\n";
-}
 
 // A run on the fake platform that has passed start_run and is ready for services.
 struct StartedRun {

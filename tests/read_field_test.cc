@@ -26,6 +26,8 @@ struct FieldCase {
   bool test_end = true;   // at_end ahead of every read; else read until a read fails
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string k300 = std::string(300, 'x');
 
 const FieldCase kFieldCases[] = {
@@ -142,6 +144,8 @@ struct BlockCase {
   std::size_t block_limit;
   int reads;  // system reads from open to at_end true
 };
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 const BlockCase kBlockCases[] = {
     // 1300 bytes: three blocks, then the read that returns nothing.

@@ -1,0 +1,218 @@
+// The built program, run as the host runs it: the command and help files in a
+// fresh directory, standard output captured, no standard input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "lookup/call_sites.h"
+#include "tests/binary_run.h"
+#include "tests/case_name.h"
+#include "tests/error_report.h"
+
+namespace loridex::testing {
+namespace {
+
+using answer::found;
+using answer::not_found;
+using Files = std::map<std::string, std::string>;
+
+const std::string kCommandFile = "LORIDEX.CMD";
+const std::string kHelpFile = "LORIDEX.HLP";
+
+struct EndToEndCase {
+  const char* name;
+  std::optional<std::string> command;  // the command file's bytes; none: no file
+  std::optional<std::string> help;     // the help file's bytes; none: no file
+  std::string output;                  // standard output, byte for byte
+  Files left;                          // the directory afterwards
+};
+
+void PrintTo(const EndToEndCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kDirHelp = "* DIR\r\nLists the files.\r\nUse DIR /W.\r\n**\r\n";
+const std::string kDirAnswer = found("DIR", {"Lists the files.", "Use DIR /W."});
+const std::string kAcaoHelp = "* a\x87\xC6o\r\nbody\r\n**\r\n";
+const std::string kSpacedHelp = "*  dir\r\nspaced\r\n**\r\n";
+const std::string kNoCloser = "* COPY\r\nc\r\n* DIR\r\nd1\r\nd2\r\n";
+const std::string kSpacesTail = "* COPY\r\nc\r\n   ";
+
+Files help_left(const std::string& help) { return {{kHelpFile, help}}; }
+Files both_left(const std::string& command, const std::string& help) {
+  return {{kCommandFile, command}, {kHelpFile, help}};
+}
+
+// A requested command of n capitals, as the answer shows it.
+std::string long_command(std::size_t n) { return std::string(n, 'A'); }
+
+// One help file of one topic with the body given, answering DIR.
+std::string dir_topic(const std::string& body) { return "* DIR\r\n" + body + "**\r\n"; }
+
+const EndToEndCase kCases[] = {
+    {"found", "dir\r\n", kDirHelp, kDirAnswer, help_left(kDirHelp)},
+    {"command with spaces around", "  Dir  \r\n", kDirHelp, kDirAnswer, help_left(kDirHelp)},
+    {"command ends at comma", "dir, w\r\n", kDirHelp, kDirAnswer, help_left(kDirHelp)},
+    {"later fields of the command file ignored", "dir\r\ncopy\r\n", kDirHelp, kDirAnswer,
+     help_left(kDirHelp)},
+    {"command file of a line end only", "\r\n", kDirHelp, "", help_left(kDirHelp)},
+    {"command file of zero bytes", "", kDirHelp,
+     error_report("Input past end of file", site::read_command), both_left("", kDirHelp)},
+    {"command file of spaces only", "   ", kDirHelp,
+     error_report("Input past end of file", site::read_command), both_left("   ", kDirHelp)},
+    {"command file beginning with end-of-data byte",
+     "\x1A"
+     "dir\r\n",
+     kDirHelp, error_report("Input past end of file", site::read_command),
+     both_left("\x1A"
+               "dir\r\n",
+               kDirHelp)},
+    {"command file missing", std::nullopt, kDirHelp,
+     error_report("File not found", site::open_command), help_left(kDirHelp)},
+    {"help file missing after the command file was deleted",
+     "dir\r\n",
+     std::nullopt,
+     error_report("File not found", site::open_help),
+     {}},
+    {"empty help file", "dir\r\n", "", not_found("DIR"), help_left("")},
+    {"header without space names IR", "dir\r\n", "*DIR\r\nx\r\n**\r\n", not_found("DIR"),
+     help_left("*DIR\r\nx\r\n**\r\n")},
+    {"header without space matched by IR", "ir\r\n", "*DIR\r\nx\r\n**\r\n", found("IR", {"x"}),
+     help_left("*DIR\r\nx\r\n**\r\n")},
+    {"lower-case header matches", "Dir\r\n", "* dir\r\nx\r\n**\r\n", found("DIR", {"x"}),
+     help_left("* dir\r\nx\r\n**\r\n")},
+    {"accented header matched as written", "a\x87\xC6o\r\n", kAcaoHelp,
+     found("A\x87\xC6O", {"body"}), help_left(kAcaoHelp)},
+    {"accented header, only a and o capitals", "A\x87\xC6O\r\n", kAcaoHelp,
+     found("A\x87\xC6O", {"body"}), help_left(kAcaoHelp)},
+    {"accented capitals are other bytes", "A\x80\xC7O\r\n", kAcaoHelp, not_found("A\x80\xC7O"),
+     help_left(kAcaoHelp)},
+    {"end marker ahead of the topic", "dir\r\n", "* COPY\r\nc\r\n*-\r\n* DIR\r\nd\r\n**\r\n",
+     not_found("DIR"), help_left("* COPY\r\nc\r\n*-\r\n* DIR\r\nd\r\n**\r\n")},
+    {"quoted star and space is an end marker", "dir\r\n", "\"* \"\r\n* DIR\r\nd\r\n**\r\n",
+     not_found("DIR"), help_left("\"* \"\r\n* DIR\r\nd\r\n**\r\n")},
+    {"star and trailing space is a lone star", "dir\r\n", "* \r\n* DIR\r\nd\r\n**\r\n",
+     found("DIR", {"d"}), help_left("* \r\n* DIR\r\nd\r\n**\r\n")},
+    {"first of two topics of the same name", "dir\r\n",
+     "* DIR\r\nfirst\r\n* dir\r\nsecond\r\n**\r\n", found("DIR", {"first"}),
+     help_left("* DIR\r\nfirst\r\n* dir\r\nsecond\r\n**\r\n")},
+    {"header followed by header", "dir\r\n", "* DIR\r\n* COPY\r\nc\r\n**\r\n", found("DIR", {}),
+     help_left("* DIR\r\n* COPY\r\nc\r\n**\r\n")},
+    {"body field kinds", "dir\r\n", dir_topic("#hash\r\n\r\n    indented\r\na, b\r\n"),
+     found("DIR", {"#hash", "", "indented", "a", "b"}),
+     help_left(dir_topic("#hash\r\n\r\n    indented\r\na, b\r\n"))},
+    {"quoted body line", "dir\r\n", dir_topic("\"x, y\"\r\n"), found("DIR", {"x, y"}),
+     help_left(dir_topic("\"x, y\"\r\n"))},
+    {"lone star passed over, then ends the body", "dir\r\n",
+     "*\r\n* DIR\r\nbody\r\n*\r\nafter\r\n**\r\n", found("DIR", {"body"}),
+     help_left("*\r\n* DIR\r\nbody\r\n*\r\nafter\r\n**\r\n")},
+    {"comments passed over in the search", "dir\r\n",
+     "# * DIR\r\n#* DIR\r\n* DIR\r\nreal\r\n**\r\n", found("DIR", {"real"}),
+     help_left("# * DIR\r\n#* DIR\r\n* DIR\r\nreal\r\n**\r\n")},
+    {"header with a comma", "dir\r\n", "* DIR, COPY\r\nmore\r\n**\r\n",
+     found("DIR", {"COPY", "more"}), help_left("* DIR, COPY\r\nmore\r\n**\r\n")},
+    {"quoted command matches a name with a leading space", "\" dir\"\r\n", kSpacedHelp,
+     found(" DIR", {"spaced"}), help_left(kSpacedHelp)},
+    {"plain command misses a name with a leading space", "dir\r\n", kSpacedHelp, not_found("DIR"),
+     help_left(kSpacedHelp)},
+    {"no end marker and no topic", "dir\r\n", "* COPY\r\nc\r\n", not_found("DIR"),
+     help_left("* COPY\r\nc\r\n")},
+    {"last topic without closer", "dir\r\n", kNoCloser,
+     found("DIR", {"d1", "d2"}) + error_report("Input past end of file", site::read_body),
+     help_left(kNoCloser)},
+    {"spaces after the last field of the search", "dir\r\n", kSpacesTail,
+     error_report("Input past end of file", site::read_help), help_left(kSpacesTail)},
+    {"command of 71 bytes beside the label", std::string(71, 'a') + "\r\n", kDirHelp,
+     not_found(long_command(71)), help_left(kDirHelp)},
+    {"command of 72 bytes on the next line", std::string(72, 'a') + "\r\n", kDirHelp,
+     not_found(long_command(72)), help_left(kDirHelp)},
+};
+
+class EndToEnd : public ::testing::TestWithParam<EndToEndCase> {};
+
+TEST_P(EndToEnd, AnswersAndLeavesFiles) {
+  const EndToEndCase& c = GetParam();
+  const ScratchDir dir;
+  if (c.command) dir.write(kCommandFile, *c.command);
+  if (c.help) dir.write(kHelpFile, *c.help);
+  const ProgramOutcome run = run_program_in(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, c.output);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(dir.entries(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(kCases), CaseName());
+
+// The string space at its limit: a help-file body line just short of the length
+// that exhausts it is printed whole; one byte more ends the run.
+class LongBodyLine : public ::testing::Test {
+ protected:
+  static constexpr std::size_t kCapacity = 61466;
+
+  // The room a string of n bytes takes: n rounded up to even, plus 2.
+  static std::size_t room(std::size_t n) { return n == 0 ? 0 : (n + 1) / 2 * 2 + 2; }
+
+  // The most room taken at one time while read_field reads a field whose raw
+  // text has `raw` bytes and whose value has `value`: a raw text of 255 bytes
+  // or more is built up in 255-byte pieces, each join a new string made while
+  // the one before is held, the whole with one end byte more; the value is cut
+  // out while the raw text is held.
+  static std::size_t read_peak(std::size_t raw, std::size_t value) {
+    if (raw < 255) return room(value);
+    std::size_t peak = 0;
+    std::size_t held = 0;
+    for (std::size_t built = 255; built <= raw; built += 255) {
+      peak = std::max(peak, room(held) + room(built));
+      held = built;
+    }
+    peak = std::max(peak, room(held) + room(raw + 1));
+    return std::max(peak, room(raw + 1) + room(value));
+  }
+
+  // The help file: a header, a short body line, the long line, a closing star.
+  static std::string help_file(std::size_t n) {
+    return "* X\r\n" + kShortLine + "\r\n" + std::string(n, 'b') + "\r\n*\r\n";
+  }
+
+  // The largest body line that fits, for a run in `directory`. While it is read
+  // these are alive, in the help lookup's order: the help file's channel record
+  // (544 bytes and the resolved name rounded up to even), the requested command
+  // X, the current field (the header "* X"), the topic name X and the raw
+  // command, which holds the body line before.
+  static std::size_t largest_line(const std::string& directory) {
+    const std::size_t name = directory.size() + std::string("/LORIDEX.HLP").size();
+    const std::size_t alive =
+        544 + (name + 1) / 2 * 2 + room(1) + room(3) + room(1) + room(kShortLine.size());
+    std::size_t n = 32766;
+    while (alive + read_peak(n, n) > kCapacity) --n;
+    return n;
+  }
+
+  static inline const std::string kShortLine = "short";
+};
+
+TEST_F(LongBodyLine, FitsUpToTheComputedLength) {
+  const ScratchDir dir;
+  const std::size_t n = largest_line(dir.real_path());
+  RecordProperty("directory_length", static_cast<int>(dir.real_path().size()));
+  RecordProperty("largest_line", static_cast<int>(n));
+  ASSERT_GT(n, 30000u);
+  dir.write(kCommandFile, "x\r\n");
+
+  dir.write(kHelpFile, help_file(n));
+  ProgramOutcome run = run_program_in(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, found("X", {kShortLine, std::string(n, 'b')}));
+
+  dir.write(kCommandFile, "x\r\n");
+  dir.write(kHelpFile, help_file(n + 1));
+  run = run_program_in(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output,
+            found("X", {kShortLine}) + error_report("Out of string space", site::read_body));
+}
+
+}  // namespace
+}  // namespace loridex::testing

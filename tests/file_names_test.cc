@@ -1,0 +1,119 @@
+// File names on the host: found whatever the case of a to z, directories
+// never taken for files, a read-only command file kept, and a current
+// directory that has gone away.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lookup/call_sites.h"
+#include "tests/binary_run.h"
+#include "tests/case_name.h"
+#include "tests/error_report.h"
+
+namespace loridex::testing {
+namespace {
+
+using answer::found;
+using Files = std::map<std::string, std::string>;
+
+enum class Kind { file, read_only, directory };
+
+struct Entry {
+  std::string name;
+  std::string bytes;
+  Kind kind = Kind::file;
+};
+
+struct NameCase {
+  const char* name;
+  std::vector<Entry> entries;
+  std::string output;
+  Files left;
+};
+
+const std::string kHelp = "* COPY\r\ncopies\r\n* DIR\r\nlists\r\n**\r\n";
+const std::string kDir = "dir\r\n";
+const std::string kCopy = "copy\r\n";
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+const NameCase kNameCases[] = {
+    {"lower-case names",
+     {{"loridex.cmd", kDir}, {"loridex.hlp", kHelp}},
+     found("DIR", {"lists"}),
+     {{"loridex.hlp", kHelp}}},
+    {"mixed-case names",
+     {{"Loridex.Cmd", kDir}, {"LoriDex.hlP", kHelp}},
+     found("DIR", {"lists"}),
+     {{"LoriDex.hlP", kHelp}}},
+    // The open asks for LORIDEX.CMD and the deletion for loridex.cmd: each
+    // takes the entry spelt exactly as it asks.
+    {"exact spelling wins",
+     {{"LORIDEX.CMD", kDir}, {"loridex.cmd", kCopy}, {"LORIDEX.HLP", kHelp}},
+     found("DIR", {"lists"}),
+     {{"LORIDEX.CMD", kDir}, {"LORIDEX.HLP", kHelp}}},
+    {"else the first in byte order",
+     {{"loRIDEX.CMD", kCopy}, {"Loridex.cmd", kDir}, {"LORIDEX.HLP", kHelp}},
+     found("DIR", {"lists"}),
+     {{"loRIDEX.CMD", kCopy}, {"LORIDEX.HLP", kHelp}}},
+    {"directory in the command file's place",
+     {{"LORIDEX.CMD", "", Kind::directory}, {"LORIDEX.HLP", kHelp}},
+     error_report("Path/File access error", site::open_command),
+     {{"LORIDEX.CMD", kDirectoryEntry}, {"LORIDEX.HLP", kHelp}}},
+    {"directory found by the deletion",
+     {{"Loridex.cmd", kDir}, {"loridex.cmd", "", Kind::directory}, {"LORIDEX.HLP", kHelp}},
+     error_report("File not found", site::delete_command),
+     {{"Loridex.cmd", kDir}, {"loridex.cmd", kDirectoryEntry}, {"LORIDEX.HLP", kHelp}}},
+    // Root may unlink a file it may not write; the program refuses all the same.
+    {"read-only command file",
+     {{"LORIDEX.CMD", kDir, Kind::read_only}, {"LORIDEX.HLP", kHelp}},
+     error_report("Path/File access error", site::delete_command),
+     {{"LORIDEX.CMD", kDir}, {"LORIDEX.HLP", kHelp}}},
+    {"directory in the help file's place",
+     {{"LORIDEX.CMD", kDir}, {"LORIDEX.HLP", "", Kind::directory}},
+     error_report("Path/File access error", site::open_help),
+     {{"LORIDEX.HLP", kDirectoryEntry}}},
+};
+
+class FileNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNames, AreFoundWhateverTheirCase) {
+  const NameCase& c = GetParam();
+  const ScratchDir dir;
+  for (const Entry& e : c.entries) {
+    const std::string path = dir.path() + "/" + e.name;
+    if (e.kind == Kind::directory) {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      continue;
+    }
+    dir.write(e.name, e.bytes);
+    if (e.kind == Kind::read_only) {
+      ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    }
+  }
+  const ProgramOutcome run = run_program_in(dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, c.output);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(dir.entries(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileNames, ::testing::ValuesIn(kNameCases), CaseName());
+
+// The program is started in a directory that is then removed: the command
+// file's name cannot be resolved.
+TEST(CurrentDirectory, RemovedIsDeviceUnavailable) {
+  const ScratchDir dir;
+  const std::string gone = dir.path() + "/gone";
+  ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+  const ProgramOutcome run = run_program_in(gone, /*remove_directory=*/true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, error_report("Device unavailable", site::open_command));
+  EXPECT_EQ(run.errors, "");
+}
+
+}  // namespace
+}  // namespace loridex::testing
