@@ -2,7 +2,6 @@
 // fresh directory, standard output captured, no standard input.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "tests/binary_run.h"
 #include "tests/case_name.h"
 #include "tests/error_report.h"
+#include "tests/string_room.h"
 
 namespace loridex::testing {
 namespace {
@@ -149,28 +149,6 @@ INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(kCases), CaseName(
 // that exhausts it is printed whole; one byte more ends the run.
 class LongBodyLine : public ::testing::Test {
  protected:
-  static constexpr std::size_t kCapacity = 61466;
-
-  // The room a string of n bytes takes: n rounded up to even, plus 2.
-  static std::size_t room(std::size_t n) { return n == 0 ? 0 : (n + 1) / 2 * 2 + 2; }
-
-  // The most room taken at one time while read_field reads a field whose raw
-  // text has `raw` bytes and whose value has `value`: a raw text of 255 bytes
-  // or more is built up in 255-byte pieces, each join a new string made while
-  // the one before is held, the whole with one end byte more; the value is cut
-  // out while the raw text is held.
-  static std::size_t read_peak(std::size_t raw, std::size_t value) {
-    if (raw < 255) return room(value);
-    std::size_t peak = 0;
-    std::size_t held = 0;
-    for (std::size_t built = 255; built <= raw; built += 255) {
-      peak = std::max(peak, room(held) + room(built));
-      held = built;
-    }
-    peak = std::max(peak, room(held) + room(raw + 1));
-    return std::max(peak, room(raw + 1) + room(value));
-  }
-
   // The help file: a header, a short body line, the long line, a closing star.
   static std::string help_file(std::size_t n) {
     return "* X\r\n" + kShortLine + "\r\n" + std::string(n, 'b') + "\r\n*\r\n";
@@ -186,7 +164,7 @@ class LongBodyLine : public ::testing::Test {
     const std::size_t alive =
         544 + (name + 1) / 2 * 2 + room(1) + room(3) + room(1) + room(kShortLine.size());
     std::size_t n = 32766;
-    while (alive + read_peak(n, n) > kCapacity) --n;
+    while (alive + read_peak(n, n) > kStringSpaceCapacity) --n;
     return n;
   }
 

@@ -10,6 +10,7 @@
 
 #include "tests/case_name.h"
 #include "tests/fake_run.h"
+#include "tests/string_room.h"
 
 namespace loridex::testing {
 namespace {
@@ -156,6 +157,57 @@ TEST_P(StringRoom, FollowsTheRoomRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StringRoom, ::testing::ValuesIn(kRoomCases), CaseName());
+
+// read_field's room: the field as it is read with exactly the room of its
+// reading free, and with 2 bytes less.
+struct FieldRoomCase {
+  const char* name;
+  std::string line;   // the field's line, without its line end
+  std::size_t value;  // the length of the field's value
+};
+
+void PrintTo(const FieldRoomCase& c, std::ostream* os) { *os << c.name; }
+
+const FieldRoomCase kFieldRoomCases[] = {
+    {"254 bytes: the raw text takes no room", std::string(254, 'r'), 254},
+    {"255 bytes: the raw text is built in the space", std::string(255, 'r'), 255},
+    {"trailing spaces cut from a long raw text", std::string(300, 'r') + std::string(10, ' '), 300},
+    {"three pieces", std::string(600, 'r'), 600},
+    {"quoted long field", "\"" + std::string(400, 'q') + "\"", 400},
+};
+
+class FieldRoom : public ::testing::TestWithParam<FieldRoomCase> {};
+
+TEST_P(FieldRoom, TakesTheRoomOfItsReading) {
+  const FieldRoomCase& c = GetParam();
+  const std::size_t raw = c.line.size() - (c.line.front() == '"' ? 1 : 0);
+  const std::size_t needed = read_peak(raw, c.value);
+  for (const std::size_t spare : {std::size_t{0}, std::size_t{2}}) {
+    SCOPED_TRACE(spare == 0 ? "exactly the room free" : "2 bytes short");
+    FakePlatform p;
+    p.files["F"] = {c.line + "\r\n"};
+    StartedRun r(p);
+    StrVar a(r.run), b(r.run);
+    std::string field;
+    const auto ending = ending_of(r, [&] {
+      open_input(r.run, kTestSite, "F", 1);
+      // Two values leave `needed` bytes free, or 2 bytes less.
+      const std::size_t fill_room = kStringSpaceCapacity - kRecordRoom - needed + spare;
+      fill(r.run, a, 30000);
+      fill(r.run, b, fill_room - room(30000) - 2);
+      ASSERT_EQ(r.run.strings.room_in_use(), kRecordRoom + fill_room);
+      field = text_of(r.run, read_field(r.run, kTestSite, 1));
+    });
+    if (spare == 0) {
+      EXPECT_EQ(ending, std::nullopt) << *ending;
+      EXPECT_EQ(field.size(), c.value);
+    } else {
+      EXPECT_EQ(ending, error_report("Out of string space", kTestSite));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FieldRoom, ::testing::ValuesIn(kFieldRoomCases), CaseName());
 
 // With the free room scattered in gaps none of which is large enough, a value
 // that fits in the free room as a whole is still stored, and the values moved
