@@ -38,6 +38,7 @@ void screen_write(Run& run, std::string_view bytes) {
 
 void screen_send(Run& run) {
   ConsoleState& c = run.console;
+  if (!c.display.screen_used) return;  // nothing has reached the display yet
   c.terminal.send(run.system, c.display.cursor_row, c.display.cursor_column);
 }
 

@@ -107,8 +107,11 @@ void ScreenTerminal::hide_cursor() { block_ += "\x1b[?25l"; }
 void ScreenTerminal::bell() { block_ += '\a'; }
 
 void ScreenTerminal::send(Platform& system, int cursor_row, int cursor_column) {
-  if (block_.empty()) return;
+  // A print that only moved the cursor (an empty line) still moves the terminal's.
+  if (block_.empty() && cursor_row == sent_row_ && cursor_column == sent_column_) return;
   place(cursor_row, cursor_column);
+  sent_row_ = cursor_row;
+  sent_column_ = cursor_column;
   // Screen mode has no failure: the outcome is not examined.
   system.write_output({reinterpret_cast<const std::uint8_t*>(block_.data()), block_.size()});
   block_.clear();

@@ -13,10 +13,7 @@ namespace loridex {
 // Puts the terminal back at the end of the run, also from the signal handler:
 // full scrolling region with the cursor left where it stands, default colours,
 // cursor shown.
-inline constexpr std::string_view kDisplayRestore =
-    "\x1b"
-    "7\x1b[r\x1b"
-    "8\x1b[0m\x1b[?25h";
+inline constexpr std::string_view kDisplayRestore = "\0337\033[r\0338\033[0m\033[?25h";
 
 class ScreenTerminal final : public DisplayOutput {
  public:
@@ -48,6 +45,9 @@ class ScreenTerminal final : public DisplayOutput {
   // Where the terminal's cursor stands inside the block; 0 when not known.
   int at_row_ = 0;
   int at_column_ = 0;
+  // The program's cursor at the end of the last block; 0 before the first.
+  int sent_row_ = 0;
+  int sent_column_ = 0;
 };
 
 }  // namespace loridex
