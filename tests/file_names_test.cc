@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lookup/call_sites.h"
+#include "platform/posix_platform.h"
 #include "tests/binary_run.h"
 #include "tests/case_name.h"
 #include "tests/error_report.h"
@@ -102,6 +103,24 @@ TEST_P(FileNames, AreFoundWhateverTheirCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileNames, ::testing::ValuesIn(kNameCases), CaseName());
+
+// A directory is never taken for a plain file, whichever service asks, and a
+// file without its owner's write permission is not deleted, even for root.
+TEST(HostFiles, DirectoryAndReadOnlyFileStay) {
+  const ScratchDir dir;
+  ASSERT_EQ(mkdir((dir.path() + "/loridex.cmd").c_str(), 0755), 0);
+  dir.write("Kept.Txt", "kept");
+  ASSERT_EQ(chmod((dir.path() + "/Kept.Txt").c_str(), 0444), 0);
+  PosixPlatform host;
+  const std::string directory = dir.path() + "/LORIDEX.CMD";
+  EXPECT_EQ(host.open_for_reading(directory).error, SysError::access_denied);
+  EXPECT_EQ(host.find_plain_file(directory), SysError::file_not_found);
+  EXPECT_EQ(host.delete_file(directory), SysError::file_not_found);
+  const std::string read_only = dir.path() + "/KEPT.TXT";
+  EXPECT_EQ(host.find_plain_file(read_only), SysError::none);
+  EXPECT_EQ(host.delete_file(read_only), SysError::access_denied);
+  EXPECT_EQ(dir.entries(), (Files{{"loridex.cmd", kDirectoryEntry}, {"Kept.Txt", "kept"}}));
+}
 
 // The program is started in a directory that is then removed: the command
 // file's name cannot be resolved.
