@@ -1,0 +1,339 @@
+// Runs the built program as a child process in a scratch directory, with its
+// standard streams, limits and terminal arranged by the test: plain files and
+// pipes, or a pseudo-terminal that the test drives as the user's terminal.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace loridex::testing::proc {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Generous: a loaded machine still finishes well within it.
+inline constexpr milliseconds kDeadline{20'000};
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/loridex-end-XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  void write(const std::string& name, std::string_view bytes, mode_t mode = 0644) const {
+    const std::string file = path_ + "/" + name;
+    {
+      std::ofstream out(file, std::ios::binary);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    chmod(file.c_str(), mode);
+  }
+
+  // Every file left, by name, with its bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      found[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return found;
+  }
+
+ private:
+  std::string path_;
+};
+
+// How a child process ended.
+struct Exit {
+  bool exited = false;  // by _exit or exit, with `status`
+  int status = -1;
+  int signal = 0;     // the signal that ended it, when it did not exit
+  bool hung = false;  // still running at the deadline, and killed
+};
+
+inline Exit decode(int raw) {
+  Exit e;
+  if (WIFEXITED(raw)) {
+    e.exited = true;
+    e.status = WEXITSTATUS(raw);
+  } else if (WIFSIGNALED(raw)) {
+    e.signal = WTERMSIG(raw);
+  }
+  return e;
+}
+
+// Starts the program in `directory`; `arrange` runs in the child first, to set
+// up its streams and limits.
+inline pid_t start_program(const std::string& directory, const std::function<void()>& arrange) {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    if (arrange) arrange();
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execl(LORIDEX_BINARY, LORIDEX_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// The child's end, or nothing yet when it is still running.
+inline bool poll_exit(pid_t child, Exit& e) {
+  int raw = 0;
+  if (waitpid(child, &raw, WNOHANG) != child) return false;
+  e = decode(raw);
+  return true;
+}
+
+// Waits for the child to end, up to `limit`; kills it if it is still running then.
+inline Exit wait_exit(pid_t child, milliseconds limit = kDeadline) {
+  const auto until = Clock::now() + limit;
+  Exit e;
+  while (!poll_exit(child, e)) {
+    if (Clock::now() > until) {
+      kill(child, SIGKILL);
+      int raw;
+      waitpid(child, &raw, 0);
+      e = Exit{};
+      e.hung = true;
+      return e;
+    }
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return e;
+}
+
+inline std::string read_all(int fd) {
+  std::string bytes;
+  lseek(fd, 0, SEEK_SET);
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(n));
+  return bytes;
+}
+
+// A run with no controlling terminal and no standard input, as the host runs
+// it: what it wrote to its two output streams and how it ended.
+struct Run {
+  Exit exit;
+  std::string output;
+  std::string errors;
+};
+
+// Runs the program with standard output in a file, unless `arrange` (run in the
+// child after the streams are set) points it elsewhere.
+inline Run run_redirected(const Scratch& dir, const std::function<void()>& arrange = {}) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");
+  const pid_t child = start_program(dir.path(), [&] {
+    setsid();  // no controlling terminal
+    const int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(fileno(out), 1);
+    dup2(fileno(err), 2);
+    if (arrange) arrange();
+  });
+  Run r;
+  r.exit = wait_exit(child);
+  r.output = read_all(fileno(out));
+  r.errors = read_all(fileno(err));
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+// The program on a pseudo-terminal of 80 columns and 25 rows that is its
+// controlling terminal. The test holds both ends: the master to type and to
+// read what is shown, the slave to look at the terminal's settings and at what
+// is left in its input queue.
+class PtyRun {
+ public:
+  struct Options {
+    bool input_from_terminal = true;  // else standard input is /dev/null
+    std::string output_file;          // standard output to this file, not the terminal
+    std::string typed_ahead;          // keys in the input queue before the program starts
+  };
+
+  PtyRun(const Scratch& dir, const Options& options) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    before_ = settings();
+    int go[2];
+    if (pipe(go) != 0) throw std::runtime_error("pipe failed");
+    child_ = start_program(dir.path(), [&] {
+      close(master_);
+      close(go[1]);
+      if (login_tty(slave_) != 0) _exit(125);
+      if (!options.input_from_terminal) dup2(open("/dev/null", O_RDONLY), 0);
+      if (!options.output_file.empty()) {
+        dup2(open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      }
+      char byte;
+      if (read(go[0], &byte, 1) != 1) _exit(124);  // the keys typed ahead are in place
+    });
+    close(go[0]);
+    if (!options.typed_ahead.empty()) type(options.typed_ahead);
+    [[maybe_unused]] const ssize_t n = write(go[1], "g", 1);
+    close(go[1]);
+  }
+
+  ~PtyRun() {
+    if (!ended_) {
+      kill(child_, SIGKILL);
+      int raw;
+      waitpid(child_, &raw, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  pid_t pid() const { return child_; }
+  const termios& settings_before() const { return before_; }
+  termios settings() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  // Everything the terminal has been sent so far (the terminal's own output
+  // processing included: a line end shows as CR CR LF).
+  const std::string& shown() const { return shown_; }
+
+  void type(std::string_view keys) {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+      throw std::runtime_error("write to the terminal failed");
+    }
+  }
+
+  // Takes what the terminal shows, for up to `ms`; answers a cursor query.
+  void pump(int ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0 || (p.revents & POLLIN) == 0) return;
+    char chunk[4096];
+    const ssize_t n = read(master_, chunk, sizeof chunk);
+    if (n <= 0) return;
+    const std::size_t from = shown_.size() >= 3 ? shown_.size() - 3 : 0;
+    shown_.append(chunk, static_cast<std::size_t>(n));
+    if (shown_.find("\x1b[6n", from) != std::string::npos) type("\x1b[1;1R");
+  }
+
+  // Waits until `pred` holds, taking output meanwhile; false at the deadline.
+  bool wait_until(const std::function<bool()>& pred, milliseconds limit = kDeadline) {
+    const auto until = Clock::now() + limit;
+    while (!pred()) {
+      if (Clock::now() > until) return false;
+      pump(5);
+    }
+    return true;
+  }
+  bool wait_for_shown(std::string_view text, milliseconds limit = kDeadline) {
+    return wait_until([&] { return shown_.find(text) != std::string::npos; }, limit);
+  }
+  // The key read has begun: the terminal is in non-canonical mode.
+  bool wait_for_key_read(milliseconds limit = kDeadline) {
+    return wait_until([&] { return (settings().c_lflag & ICANON) == 0; }, limit);
+  }
+  bool running() {
+    if (ended_) return false;
+    ended_ = poll_exit(child_, exit_);
+    return !ended_;
+  }
+  // Waits for the end, taking output meanwhile so that the program never blocks.
+  Exit wait_exit(milliseconds limit = kDeadline) {
+    if (!wait_until([&] { return !running(); }, limit)) {
+      kill(child_, SIGKILL);
+      int raw;
+      waitpid(child_, &raw, 0);
+      ended_ = true;
+      exit_ = Exit{};
+      exit_.hung = true;
+    }
+    pump(0);
+    return exit_;
+  }
+  // Stays running for `ms` while output is taken: a wait that should not end.
+  bool still_running_after(int ms) {
+    const auto until = Clock::now() + milliseconds(ms);
+    while (Clock::now() < until) {
+      if (!running()) return false;
+      pump(5);
+    }
+    return running();
+  }
+
+  // What a reader of the terminal would find in its input queue now. The
+  // slave is put in non-canonical mode for the look, so that a part line
+  // counts too, and then back as it was.
+  std::string input_left() {
+    const termios saved = settings();
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &raw);
+    std::string left;
+    pollfd p{slave_, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN) != 0) {
+      char chunk[256];
+      const ssize_t n = read(slave_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      left.append(chunk, static_cast<std::size_t>(n));
+    }
+    tcsetattr(slave_, TCSANOW, &saved);
+    return left;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  termios before_{};
+  std::string shown_;
+  bool ended_ = false;
+  Exit exit_;
+};
+
+// The terminal settings that a run must leave as it found them.
+inline bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
+}
+
+}  // namespace loridex::testing::proc

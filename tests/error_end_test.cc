@@ -1,0 +1,189 @@
+// The error ends of the built program, run as the host runs it: the exact
+// report, the files left and status 0; and standard outputs that fail, or a
+// process short of memory, which still end the run with status 0.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tests/case_name.h"
+#include "tests/child_process.h"
+
+namespace loridex::testing {
+namespace {
+
+using proc::Scratch;
+
+std::string report(std::string_view message, std::uint16_t offset) {
+  char place[16];
+  std::snprintf(place, sizeof place, "0D2A:%04X", unsigned{offset});
+  return "\r\n" + std::string(message) + " in module LORIDEX  at address " + place + "\r\n";
+}
+
+const std::string kRule(47, '\xCD');
+const std::string kAnswerHead = "\r\n" + kRule +
+                                "\r\nLORIDEX 1.0 By TRELV for Quorvex     05,09,1997\r\n" + kRule +
+                                "\r\n\r\nComando: DIR\r\n\r\n";
+const std::string kHelp = "* DIR\r\none\r\ntwo\r\n**\r\n";
+
+struct File {
+  std::string bytes;
+  mode_t mode = 0644;
+};
+
+struct ErrorPath {
+  const char* name;
+  std::optional<File> command;
+  std::optional<File> help;
+  std::string output;
+  std::map<std::string, std::string> left;
+};
+
+void PrintTo(const ErrorPath& c, std::ostream* os) { *os << c.name; }
+
+class ErrorEnd : public ::testing::TestWithParam<ErrorPath> {};
+
+TEST_P(ErrorEnd, ReportsAndLeavesTheFiles) {
+  const ErrorPath& c = GetParam();
+  Scratch dir;
+  if (c.command) dir.write("LORIDEX.CMD", c.command->bytes, c.command->mode);
+  if (c.help) dir.write("LORIDEX.HLP", c.help->bytes, c.help->mode);
+  const proc::Run r = proc::run_redirected(dir);
+  EXPECT_TRUE(r.exit.exited);
+  EXPECT_EQ(r.exit.status, 0);
+  EXPECT_EQ(r.output, c.output);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(dir.files(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ErrorEnd,
+    ::testing::Values(ErrorPath{"missing command file",
+                                std::nullopt,
+                                File{kHelp},
+                                report("File not found", 0x0010),
+                                {{"LORIDEX.HLP", kHelp}}},
+                      ErrorPath{"empty command file",
+                                File{""},
+                                File{kHelp},
+                                report("Input past end of file", 0x0018),
+                                {{"LORIDEX.CMD", ""}, {"LORIDEX.HLP", kHelp}}},
+                      // Root may delete it all the same: the program keeps a file without
+                      // write permission as it would a read-only one.
+                      ErrorPath{"read-only command file",
+                                File{"dir\r\n", 0444},
+                                File{kHelp},
+                                report("Path/File access error", 0x0040),
+                                {{"LORIDEX.CMD", "dir\r\n"}, {"LORIDEX.HLP", kHelp}}},
+                      ErrorPath{"missing help file",
+                                File{"dir\r\n"},
+                                std::nullopt,
+                                report("File not found", 0x0058),
+                                {}},
+                      ErrorPath{
+                          "topic body running to the end of the file",
+                          File{"dir\r\n"},
+                          File{"* DIR\r\none\r\ntwo\r\n"},
+                          kAnswerHead + "one\r\ntwo\r\n" + report("Input past end of file", 0x0118),
+                          {{"LORIDEX.HLP", "* DIR\r\none\r\ntwo\r\n"}}}),
+    CaseName{});
+
+// Standard outputs that do not take the bytes: a full device, a pipe whose
+// reader has gone, a file at the size limit. The bytes are lost, the run goes
+// on to its end and nothing ends the process from outside.
+TEST(FailingOutput, FullDeviceLosesTheBytes) {
+  Scratch dir;
+  dir.write("LORIDEX.CMD", "dir\r\n");
+  dir.write("LORIDEX.HLP", kHelp);
+  const proc::Run r = proc::run_redirected(dir, [] { dup2(open("/dev/full", O_WRONLY), 1); });
+  EXPECT_TRUE(r.exit.exited);
+  EXPECT_EQ(r.exit.status, 0);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"LORIDEX.HLP", kHelp}}));
+}
+
+TEST(FailingOutput, ClosedPipeDoesNotEndTheProcess) {
+  for (const bool with_error : {false, true}) {
+    SCOPED_TRACE(with_error ? "error end" : "normal end");
+    Scratch dir;
+    if (!with_error) dir.write("LORIDEX.CMD", "dir\r\n");
+    dir.write("LORIDEX.HLP", kHelp);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);  // nobody reads
+    const proc::Run r = proc::run_redirected(dir, [&] { dup2(ends[1], 1); });
+    close(ends[1]);
+    EXPECT_TRUE(r.exit.exited) << "ended by signal " << r.exit.signal;
+    EXPECT_EQ(r.exit.status, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_FALSE(dir.files().contains("LORIDEX.CMD"));
+  }
+}
+
+TEST(FailingOutput, FileSizeLimitCutsTheAnswer) {
+  Scratch dir;
+  dir.write("LORIDEX.CMD", "dir\r\n");
+  dir.write("LORIDEX.HLP", kHelp);
+  const proc::Run r = proc::run_redirected(dir, [] {
+    const rlimit limit{20, 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_TRUE(r.exit.exited) << "ended by signal " << r.exit.signal;
+  EXPECT_EQ(r.exit.status, 0);
+  EXPECT_EQ(r.output, kAnswerHead.substr(0, 20));
+}
+
+// Under a limit on its memory the program either cannot be loaded at all, or
+// ends with "Out of memory" (the data area, or the host's allocations later),
+// or runs through; it never aborts. The limits tried step down from the least
+// at which the run goes through, so the range holds every point at which the
+// memory runs out.
+TEST(MemoryLimit, OutOfMemoryInsteadOfAborting) {
+  Scratch dir;
+  dir.write("LORIDEX.CMD", "dir\r\n");
+  dir.write("LORIDEX.HLP", kHelp);
+  const std::string answer = kAnswerHead + "one\r\ntwo\r\n";
+  auto run_with = [&](rlim_t kb) {
+    // The command file is written afresh for each run, as a run deletes it.
+    dir.write("LORIDEX.CMD", "dir\r\n");
+    return proc::run_redirected(dir, [kb] {
+      const rlimit limit{kb * 1024, kb * 1024};
+      setrlimit(RLIMIT_AS, &limit);
+    });
+  };
+  auto goes_through = [&](rlim_t kb) {
+    const proc::Run r = run_with(kb);
+    return r.exit.exited && r.exit.status == 0 && r.output == answer;
+  };
+  rlim_t low = 256;
+  rlim_t high = 1024 * 1024;
+  if (!goes_through(high)) GTEST_SKIP() << "the program does not run under a memory limit here";
+  while (high - low > 4) {
+    const rlim_t mid = (low + high) / 2;
+    (goes_through(mid) ? high : low) = mid;
+  }
+  int out_of_memory = 0;
+  for (rlim_t kb = high; kb + 1024 > high && kb > 4; kb -= 4) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
+    const proc::Run r = run_with(kb);
+    ASSERT_FALSE(r.exit.hung);
+    EXPECT_TRUE(r.exit.exited) << "ended by signal " << r.exit.signal << ": " << r.errors;
+    if (r.exit.status == 127) continue;  // the loader could not map the libraries
+    EXPECT_EQ(r.exit.status, 0);
+    EXPECT_EQ(r.errors, "");
+    if (r.output == answer) continue;
+    const std::string report_text = "\r\nOut of memory\r\n";
+    ASSERT_GE(r.output.size(), report_text.size()) << r.output;
+    const std::size_t head = r.output.size() - report_text.size();
+    EXPECT_EQ(r.output.substr(head), report_text);
+    EXPECT_EQ(r.output.substr(0, head), answer.substr(0, head));
+    ++out_of_memory;
+  }
+  EXPECT_GT(out_of_memory, 0) << "no limit in the range ran short of memory inside the program";
+}
+
+}  // namespace
+}  // namespace loridex::testing
