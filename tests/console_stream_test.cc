@@ -2,6 +2,7 @@
 // one write per byte, with the fit rule at the terminal's width.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,11 @@ TEST_P(StreamOutput, WritesExactlyTheseBytesOneWriteEach) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamOutput, ::testing::ValuesIn(kStreamCases),
                          [](const ::testing::TestParamInfo<StreamCase>& param) {
-                           return "case" + std::to_string(param.index);
+                           std::string name = param.param.what;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
                          });
 
 TEST(StreamOutput, ALostByteIsNotReportedAndTheNextBytesStillGo) {

@@ -1,0 +1,236 @@
+// The built program in a real terminal: each case starts it in a tmux pane of
+// a fixed size, on a private tmux server, and reads the pane back as a person
+// would see it. Skipped only where tmux is not installed.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace loridex::testing {
+namespace {
+
+// Runs a program to its end; gives its standard output when `capture` is set.
+// The tmux server that new-session starts keeps no descriptor of ours open.
+std::string run_program(const std::vector<std::string>& argv, bool capture, int* status) {
+  int out[2] = {-1, -1};
+  if (capture && pipe2(out, O_CLOEXEC) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(capture ? out[1] : null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    setenv("LC_ALL", "C.UTF-8", 1);  // the pane shows UTF-8 glyphs
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  std::string text;
+  if (capture) {
+    close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+  }
+  int st = -1;
+  waitpid(pid, &st, 0);
+  if (status != nullptr) *status = st;
+  return text;
+}
+
+bool tmux_installed() {
+  int status = -1;
+  run_program({"tmux", "-V"}, false, &status);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string single_quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A scratch directory with the command and help files, and a tmux server of its
+// own whose one pane runs `before`, then the program, then shows its exit status.
+class Pane {
+ public:
+  Pane(int columns, int rows, const std::string& command, const std::string& help,
+       const std::string& before, const std::string& redirect = "") {
+    char name[] = "/tmp/loridex-tmux-XXXXXX";
+    dir_ = mkdtemp(name);
+    socket_ = dir_ + "/tmux.socket";
+    std::ofstream(dir_ + "/LORIDEX.CMD", std::ios::binary) << command << "\r\n";
+    if (!help.empty()) std::ofstream(dir_ + "/LORIDEX.HLP", std::ios::binary) << help;
+    const std::string shell = "cd " + single_quoted(dir_) + " && " + before + "; " +
+                              single_quoted(LORIDEX_BINARY) + redirect +
+                              "; printf '[exit %d]' $?; exec sleep 600";
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
+          std::to_string(rows), shell});
+  }
+  ~Pane() {
+    tmux({"kill-server"});
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  Pane(const Pane&) = delete;
+  Pane& operator=(const Pane&) = delete;
+
+  // The rows of the pane, trailing blanks left out.
+  std::vector<std::string> rows() {
+    std::vector<std::string> lines;
+    std::istringstream text(tmux({"capture-pane", "-p"}, true));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+  // Waits, with a generous deadline, until some row holds `text`; gives the rows then.
+  std::vector<std::string> wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      std::vector<std::string> now = rows();
+      for (const std::string& row : now) {
+        if (row.find(text) != std::string::npos) return now;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "never shown: " << text;
+        return now;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // The key prompt discards what was typed before it reads, so a key sent too
+  // early is lost: the key is sent again, a second apart, until `text` shows.
+  std::vector<std::string> press_key_until(const std::string& key, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      tmux({"send-keys", key});
+      for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::vector<std::string> now = rows();
+        for (const std::string& row : now) {
+          if (row.find(text) != std::string::npos) return now;
+        }
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "never shown: " << text;
+        return rows();
+      }
+    }
+  }
+  // "x,y,visible" of the pane's cursor, counted from 0.
+  std::string cursor() {
+    return tmux({"display-message", "-p", "#{cursor_x},#{cursor_y},#{cursor_flag}"}, true);
+  }
+  std::string file(const std::string& name) {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::string tmux(std::vector<std::string> args, bool capture = false) {
+    args.insert(args.begin(), {"tmux", "-u", "-S", socket_});
+    return run_program(args, capture, nullptr);
+  }
+
+  std::string dir_;
+  std::string socket_;
+};
+
+const std::string kRule = [] {
+  std::string rule;
+  for (int i = 0; i < 47; ++i) rule += "═";
+  return rule;
+}();
+const std::string kBanner = "LORIDEX 1.0 By TRELV for Quorvex     05,09,1997";
+const std::string kHelp = "* DIR\r\nLista os arquivos.\r\n\r\nUso:\tDIR [/P]\r\n*\r\n";
+
+class InTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_F(InTerminal, AnswerStandsBelowThePromptAndTheShellGoesOnRightAfterIt) {
+  Pane pane(80, 25, "dir", kHelp, "printf 'before\\n'");
+  const std::vector<std::string> rows = pane.wait_for("[exit 0]");
+  const std::vector<std::string> expected = {
+      "before",
+      "",
+      kRule,
+      kBanner,
+      kRule,
+      "",
+      "Comando: DIR",
+      "",
+      "Lista os arquivos.",
+      "",
+      "Uso:    DIR [/P]",
+      "[exit 0]",
+  };
+  ASSERT_GE(rows.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
+  EXPECT_EQ(pane.cursor(), "8,11,1\n");  // shown again, right after the shell's text
+}
+
+TEST_F(InTerminal, StartedOnTheLastRowTheLastRowKeepsItsText) {
+  Pane pane(80, 25, "copy", kHelp, "printf '\\033[25;1Hbottom line\\r'");
+  const std::vector<std::string> rows = pane.wait_for("[exit 0]");
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[24], "bottom line");
+  EXPECT_EQ(rows[23], "[exit 0]");
+  EXPECT_EQ(rows[22], "");
+  EXPECT_EQ(rows[21], "Aten\u00E7\u00E3o: comando n\u00E3o encontrado.");
+  EXPECT_EQ(rows[20], "Comando: COPY");
+  EXPECT_EQ(rows[17], kBanner);
+}
+
+TEST_F(InTerminal, ErrorReportAndKeyPromptStayAboveTheShell) {
+  // A topic without an end: the body runs into the end of the file.
+  Pane pane(80, 25, "dir", "* DIR\r\nline one\r\n", "printf 'before\\n'");
+  pane.wait_for("Hit any key to return to system");
+  const std::vector<std::string> rows = pane.press_key_until("x", "[exit 0]");
+  ASSERT_GE(rows.size(), 15u);
+  EXPECT_EQ(rows[8], "line one");
+  EXPECT_EQ(rows[9], "");
+  EXPECT_EQ(rows[10].rfind("Input past end of file in module LORIDEX  at address ", 0), 0u)
+      << rows[10];
+  EXPECT_EQ(rows[11], "");
+  EXPECT_EQ(rows[12], "Hit any key to return to system");
+  EXPECT_EQ(rows[13], "[exit 0]");
+  EXPECT_EQ(pane.cursor(), "8,13,1\n");
+}
+
+TEST_F(InTerminal, ANarrowTerminalShowsFortyColumns) {
+  Pane pane(60, 25, "dir", kHelp, "printf 'before\\n'");
+  const std::vector<std::string> rows = pane.wait_for("[exit 0]");
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[2], kRule.substr(0, 40 * 3));  // each ═ is three bytes of UTF-8
+  EXPECT_EQ(rows[3], kRule.substr(40 * 3));
+  EXPECT_EQ(rows[4], kBanner.substr(0, 40));
+  EXPECT_EQ(rows[5], kBanner.substr(40));
+}
+
+TEST_F(InTerminal, RedirectedOutputTakesTheWidthOfTheTerminal) {
+  const std::string command = "abcdefghijklmnopqrstuvwxyz012345";  // 32 bytes
+  Pane pane(60, 25, command, kHelp, "printf 'before\\n'", " > answer.txt");
+  const std::vector<std::string> rows = pane.wait_for("[exit 0]");
+  EXPECT_EQ(rows[1], "[exit 0]");  // nothing of the answer on the screen
+  const std::string answer = pane.file("answer.txt");
+  EXPECT_NE(answer.find("\r\nComando: \r\nABCDEFGHIJKLMNOPQRSTUVWXYZ012345\r\n"), std::string::npos)
+      << answer;
+  EXPECT_NE(answer.find(std::string(47, '\xCD') + "\r\n"), std::string::npos);  // never broken
+}
+
+}  // namespace
+}  // namespace loridex::testing
