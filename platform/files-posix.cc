@@ -1,6 +1,8 @@
 // Files on a POSIX host. Names are looked up by scanning each directory, since
-// the letters a to z match in either case: among entries that differ only in
-// case, the one spelt exactly as asked wins, else the first in byte order.
+// the letters a to z match in either case. Among entries that differ only in
+// case the first in byte order is taken, whatever the spelling asked for, so
+// that two spellings of one name always reach the same file: the command file
+// read under one spelling is the one deleted under another.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,11 +36,6 @@ int find_entry(const std::string& dir, std::string_view want, std::string& entry
   while (const dirent* e = readdir(d)) {
     const std::string_view name = e->d_name;
     if (!same_but_case(name, want)) continue;
-    if (name == want) {
-      entry = name;
-      found = true;
-      break;
-    }
     if (!found || name < entry) entry = name;
     found = true;
   }

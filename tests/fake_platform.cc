@@ -14,8 +14,8 @@ namespace {
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
 
 bool same_but_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return fold(x) == fold(y); });
 }
 
 }  // namespace
@@ -25,8 +25,7 @@ int FakePlatform::count(Call call) const {
 }
 
 std::optional<std::string> FakePlatform::match(std::string_view name) const {
-  if (auto exact = files.find(std::string(name)); exact != files.end()) return exact->first;
-  for (const auto& [spelt, file] : files) {  // byte order
+  for (const auto& [spelt, file] : files) {  // byte order, whatever the spelling asked
     if (same_but_case(spelt, name)) return spelt;
   }
   return std::nullopt;

@@ -50,13 +50,13 @@ const NameCase kNameCases[] = {
      {{"Loridex.Cmd", kDir}, {"LoriDex.hlP", kHelp}},
      found("DIR", {"lists"}),
      {{"LoriDex.hlP", kHelp}}},
-    // The open asks for LORIDEX.CMD and the deletion for loridex.cmd: each
-    // takes the entry spelt exactly as it asks.
-    {"exact spelling wins",
+    // The open asks for LORIDEX.CMD and the deletion for loridex.cmd: both
+    // take the first entry in byte order, so the file read is the file deleted.
+    {"one file for both spellings",
      {{"LORIDEX.CMD", kDir}, {"loridex.cmd", kCopy}, {"LORIDEX.HLP", kHelp}},
      found("DIR", {"lists"}),
-     {{"LORIDEX.CMD", kDir}, {"LORIDEX.HLP", kHelp}}},
-    {"else the first in byte order",
+     {{"LORIDEX.HLP", kHelp}, {"loridex.cmd", kCopy}}},
+    {"the first in byte order",
      {{"loRIDEX.CMD", kCopy}, {"Loridex.cmd", kDir}, {"LORIDEX.HLP", kHelp}},
      found("DIR", {"lists"}),
      {{"loRIDEX.CMD", kCopy}, {"LORIDEX.HLP", kHelp}}},
@@ -64,10 +64,14 @@ const NameCase kNameCases[] = {
      {{"LORIDEX.CMD", "", Kind::directory}, {"LORIDEX.HLP", kHelp}},
      error_report("Path/File access error", site::open_command),
      {{"LORIDEX.CMD", kDirectoryEntry}, {"LORIDEX.HLP", kHelp}}},
-    {"directory found by the deletion",
-     {{"Loridex.cmd", kDir}, {"loridex.cmd", "", Kind::directory}, {"LORIDEX.HLP", kHelp}},
-     error_report("File not found", site::delete_command),
-     {{"Loridex.cmd", kDir}, {"loridex.cmd", kDirectoryEntry}, {"LORIDEX.HLP", kHelp}}},
+    {"directory later in byte order",
+     {{"LORIDEX.CMD", kDir}, {"lORIDEX.CMD", "", Kind::directory}, {"LORIDEX.HLP", kHelp}},
+     found("DIR", {"lists"}),
+     {{"LORIDEX.HLP", kHelp}, {"lORIDEX.CMD", kDirectoryEntry}}},
+    {"directory first in byte order",
+     {{"Loridex.cmd", "", Kind::directory}, {"loridex.cmd", kDir}, {"LORIDEX.HLP", kHelp}},
+     error_report("Path/File access error", site::open_command),
+     {{"Loridex.cmd", kDirectoryEntry}, {"loridex.cmd", kDir}, {"LORIDEX.HLP", kHelp}}},
     // Root may unlink a file it may not write; the program refuses all the same.
     {"read-only command file",
      {{"LORIDEX.CMD", kDir, Kind::read_only}, {"LORIDEX.HLP", kHelp}},
