@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,19 +19,18 @@ namespace {
 
 constexpr int kCursorAnswerMs = 1000;  // a slow link still answers within this
 
-bool same_terminal(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
-}
-
-// The terminal that shows the display: the controlling terminal, or standard
-// output itself when standard output is a terminal other than that one.
+// The terminal that shows the display: the controlling terminal, opened for
+// reading and writing, or standard output itself when standard output is a
+// terminal other than that one.
 class DisplayTerminal {
  public:
-  DisplayTerminal() : own_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)), fd_(own_) {
-    if (isatty(STDOUT_FILENO) == 1 && (own_ < 0 || !same_terminal(own_, STDOUT_FILENO))) {
+  DisplayTerminal() {
+    const bool other_terminal_on_output =
+        isatty(STDOUT_FILENO) == 1 && tcgetsid(STDOUT_FILENO) != getsid(0);
+    if (other_terminal_on_output) {
       fd_ = STDOUT_FILENO;
+    } else {
+      own_ = fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
   }
   ~DisplayTerminal() {
@@ -42,8 +41,8 @@ class DisplayTerminal {
   int fd() const { return fd_; }
 
  private:
-  int own_;
-  int fd_;
+  int own_ = -1;
+  int fd_ = -1;
 };
 
 }  // namespace
