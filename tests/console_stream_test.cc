@@ -74,6 +74,8 @@ const StreamCase kStreamCases[] = {
      "Comando: " + x(71) + "\r\n"},
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.what; }
+
 class StreamOutput : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(StreamOutput, WritesExactlyTheseBytesOneWriteEach) {
