@@ -184,6 +184,7 @@ class PtyRun {
     bool input_from_terminal = true;  // else standard input is /dev/null
     std::string output_file;          // standard output to this file, not the terminal
     std::string typed_ahead;          // keys in the input queue before the program starts
+    bool hangup_ignored = false;      // started with SIGHUP ignored, as by nohup
   };
 
   PtyRun(const Scratch& dir, const Options& options) {
@@ -204,6 +205,7 @@ class PtyRun {
       if (!options.output_file.empty()) {
         dup2(open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
       }
+      if (options.hangup_ignored) signal(SIGHUP, SIG_IGN);
       char byte;
       if (read(go[0], &byte, 1) != 1) _exit(124);  // the keys typed ahead are in place
     });
@@ -219,7 +221,7 @@ class PtyRun {
       int raw;
       waitpid(child_, &raw, 0);
     }
-    close(master_);
+    if (master_ >= 0) close(master_);
     close(slave_);
   }
   PtyRun(const PtyRun&) = delete;
@@ -242,8 +244,18 @@ class PtyRun {
     }
   }
 
+  // The terminal goes away, as when the user's terminal window is closed.
+  void hang_up() {
+    close(master_);
+    master_ = -1;
+  }
+
   // Takes what the terminal shows, for up to `ms`; answers a cursor query.
   void pump(int ms) {
+    if (master_ < 0) {
+      std::this_thread::sleep_for(milliseconds(ms));
+      return;
+    }
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, ms) <= 0 || (p.revents & POLLIN) == 0) return;
     char chunk[4096];
@@ -266,9 +278,11 @@ class PtyRun {
   bool wait_for_shown(std::string_view text, milliseconds limit = kDeadline) {
     return wait_until([&] { return shown_.find(text) != std::string::npos; }, limit);
   }
-  // The key read has begun: the terminal is in non-canonical mode.
+  // The key read has begun: the terminal is in non-canonical mode. False when
+  // the program ended instead.
   bool wait_for_key_read(milliseconds limit = kDeadline) {
-    return wait_until([&] { return (settings().c_lflag & ICANON) == 0; }, limit);
+    return wait_until([&] { return (settings().c_lflag & ICANON) == 0 || !running(); }, limit) &&
+           running();
   }
   bool running() {
     if (ended_) return false;
