@@ -31,7 +31,6 @@
 namespace loridex {
 
 void ScreenTerminal::set_up(int width, int rows, int terminal_columns) {
-  width_ = width;
   rows_ = rows;
   terminal_columns_ = terminal_columns;
   shown_columns_ = std::min(width, terminal_columns);

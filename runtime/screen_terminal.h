@@ -37,7 +37,6 @@ class ScreenTerminal final : public DisplayOutput {
   void empty_row(int row);
 
   std::string block_;
-  int width_ = 80;
   int rows_ = 25;
   int terminal_columns_ = 80;
   int shown_columns_ = 80;  // the display's columns that the terminal has
