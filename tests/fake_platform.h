@@ -105,6 +105,7 @@ class FakePlatform final : public Platform {
   SysError enter(Call call);
 
   std::vector<Fault> faults_;
+  std::map<Call, int> entered_;  // calls of each kind so far: count() without a scan
   std::map<int, Handle> handles_;
   int next_handle_ = 5;
   std::vector<std::uint8_t> area_;
