@@ -74,9 +74,28 @@ void end_on(int signal_number, struct sigaction& saved) {
   sigaction(signal_number, &end, nullptr);
 }
 
+// The terminal whose settings the run changes: standard input's, else
+// standard output's; -1 when neither is a terminal.
+int run_terminal() {
+  if (isatty(STDIN_FILENO)) return STDIN_FILENO;
+  if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
+  return -1;
+}
+
 }  // namespace
 
-PosixPlatform::PosixPlatform() = default;
+// From the start SIGTERM and SIGHUP put the terminal back as the program found
+// it: the display's cursor query changes its settings for a moment during
+// start-up already, ahead of break checking.
+PosixPlatform::PosixPlatform() {
+  const int fd = run_terminal();
+  if (fd >= 0 && tcgetattr(fd, &g_restore.terminal) == 0) {
+    g_restore.terminal_fd = fd;
+    g_restore.terminal_saved = 1;
+  }
+  end_on(SIGTERM, g_restore.terminate);
+  end_on(SIGHUP, g_restore.hangup);
+}
 
 PosixPlatform::~PosixPlatform() { delete[] data_area_; }
 
@@ -102,19 +121,13 @@ void PosixPlatform::break_checking_off() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &g_restore.interrupt);
   sigaction(SIGQUIT, &ignore, &g_restore.quit);
-  // Before the terminal changes, so that a signal from now on puts it back.
-  end_on(SIGTERM, g_restore.terminate);
-  end_on(SIGHUP, g_restore.hangup);
   g_restore.break_off = 1;
 
   // The interrupt key and echo are off on the terminal for the run.
-  const int fd = isatty(STDIN_FILENO) ? STDIN_FILENO : isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
-  if (fd >= 0 && tcgetattr(fd, &g_restore.terminal) == 0) {
-    g_restore.terminal_fd = fd;
-    g_restore.terminal_saved = 1;
+  if (g_restore.terminal_saved) {
     termios quiet = g_restore.terminal;
     quiet.c_lflag &= static_cast<tcflag_t>(~(ISIG | ECHO));
-    tcsetattr(fd, TCSANOW, &quiet);
+    tcsetattr(g_restore.terminal_fd, TCSANOW, &quiet);
   }
 }
 

@@ -185,9 +185,10 @@ class PtyRun {
     std::string output_file;          // standard output to this file, not the terminal
     std::string typed_ahead;          // keys in the input queue before the program starts
     bool hangup_ignored = false;      // started with SIGHUP ignored, as by nohup
+    bool answers_cursor = true;       // the terminal answers the cursor query
   };
 
-  PtyRun(const Scratch& dir, const Options& options) {
+  PtyRun(const Scratch& dir, const Options& options) : answers_cursor_(options.answers_cursor) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -263,7 +264,7 @@ class PtyRun {
     if (n <= 0) return;
     const std::size_t from = shown_.size() >= 3 ? shown_.size() - 3 : 0;
     shown_.append(chunk, static_cast<std::size_t>(n));
-    if (shown_.find("\x1b[6n", from) != std::string::npos) type("\x1b[1;1R");
+    if (answers_cursor_ && shown_.find("\x1b[6n", from) != std::string::npos) type("\x1b[1;1R");
   }
 
   // Waits until `pred` holds, taking output meanwhile; false at the deadline.
@@ -342,6 +343,7 @@ class PtyRun {
   std::string shown_;
   bool ended_ = false;
   Exit exit_;
+  bool answers_cursor_;
 };
 
 // The terminal settings that a run must leave as it found them.

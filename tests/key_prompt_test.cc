@@ -195,6 +195,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
                                            SignalCase{"SIGHUP while printing", SIGHUP, false}),
                          CaseName{});
 
+// The display's cursor query at start-up sets the terminal to non-canonical
+// mode without echo until the answer comes; a signal meanwhile puts it back.
+TEST(EndBySignalAtStart, DuringTheCursorQuery) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Scratch dir;
+    dir.write("LORIDEX.HLP", kHelp);
+    PtyRun::Options silent;
+    silent.answers_cursor = false;
+    PtyRun r(dir, silent);
+    ASSERT_TRUE(r.wait_for_shown("\x1b[6n"));
+    ASSERT_TRUE(r.wait_until([&] { return (r.settings().c_lflag & ICANON) == 0 || !r.running(); }));
+    kill(r.pid(), signal);
+    const proc::Exit e = r.wait_exit();
+    EXPECT_EQ(e.signal, signal);
+    EXPECT_TRUE(proc::same_settings(r.settings(), r.settings_before()));
+  }
+}
+
 // The terminal going away during the key wait ends the run: by SIGHUP, or,
 // with SIGHUP ignored as under nohup, by the end of its input; never a wait
 // for a key that cannot come.
