@@ -151,6 +151,24 @@ TEST(BreakChecking, InterruptKeyWhilePrintingChangesNothing) {
   EXPECT_TRUE(proc::same_settings(r.settings(), r.settings_before()));
 }
 
+// The interrupt and quit signals sent from outside are ignored for the run,
+// as the keys that would send them are.
+TEST(BreakChecking, InterruptAndQuitSignalsAreIgnored) {
+  Scratch dir;
+  dir.write("LORIDEX.HLP", kHelp);
+  PtyRun r(dir, {});
+  ASSERT_TRUE(r.wait_for_shown(kPromptShown)) << r.shown();
+  ASSERT_TRUE(r.wait_for_key_read());
+  kill(r.pid(), SIGINT);
+  kill(r.pid(), SIGQUIT);
+  EXPECT_TRUE(r.still_running_after(300));
+  r.type("j");
+  const proc::Exit e = r.wait_exit();
+  EXPECT_TRUE(e.exited) << "signal " << e.signal;
+  EXPECT_EQ(e.status, 0);
+  EXPECT_TRUE(proc::same_settings(r.settings(), r.settings_before()));
+}
+
 struct SignalCase {
   const char* name;
   int signal;
