@@ -1,0 +1,69 @@
+// Benchmarks of the help lookup's reading, in process on the fake platform:
+// read_field over a whole help file, and a whole run whose topic stands last,
+// both in bytes of help file per second.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/help_files.h"
+#include "runtime/run.h"
+#include "runtime/termination.h"
+#include "runtime/text_input.h"
+#include "tests/fake_platform.h"
+
+namespace loridex::bench {
+namespace {
+
+using testing::FakePlatform;
+using testing::ProcessEnded;
+
+// Every field of the help file, read as the topic search reads them.
+void BM_read_field(benchmark::State& state) {
+  const std::string file = make_help_file(static_cast<std::size_t>(state.range(0)));
+  std::size_t fields = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FakePlatform p;
+    p.files["LORIDEX.HLP"] = {file};
+    Run run(p);
+    start_run(run);
+    StrVar field(run);
+    state.ResumeTiming();
+    open_input(run, Place{0x10}, "LORIDEX.HLP", 1);
+    while (!at_end(run, Place{0x18}, 1)) {
+      assign_text(run, Place{0x20}, field, read_field(run, Place{0x28}, 1));
+      ++fields;
+    }
+    close_all(run, Place{0x30});
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+  state.counters["fields"] =
+      benchmark::Counter(static_cast<double>(fields), benchmark::Counter::kAvgIterations);
+}
+
+// A whole run, standard output redirected, asking for the last topic.
+void BM_topic_search(benchmark::State& state) {
+  const std::string file = make_help_file(static_cast<std::size_t>(state.range(0)));
+  const std::string command = std::string(kLastTopic) + "\r\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    FakePlatform p;
+    p.files["LORIDEX.CMD"] = {command};
+    p.files["LORIDEX.HLP"] = {file};
+    state.ResumeTiming();
+    const testing::RunOutcome outcome = testing::run_program(p);
+    if (outcome.output.find("Exemplo: ALVO") == std::string::npos) {
+      state.SkipWithError("the run did not print the topic");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+}
+
+BENCHMARK(BM_read_field)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_topic_search)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace loridex::bench
+
+BENCHMARK_MAIN();
