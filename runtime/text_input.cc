@@ -1,6 +1,7 @@
 #include "runtime/text_input.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -80,6 +81,36 @@ bool well_formed(std::string_view name) {
   });
 }
 
+// The bytes that end a run of ordinary bytes: every one of them is a control
+// byte or the one mark byte, so a word of eight bytes holding neither can be
+// passed over whole.
+struct Stops {
+  std::array<bool, 256> table;
+  std::uint64_t mark_word;
+
+  static constexpr std::uint64_t kOnes = 0x0101010101010101;
+  static constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+  constexpr Stops(std::string_view controls, char mark)
+      : table(), mark_word(kOnes * static_cast<std::uint8_t>(mark)) {
+    for (const char s : controls) table[static_cast<std::uint8_t>(s)] = true;
+    table[static_cast<std::uint8_t>(mark)] = true;
+  }
+
+  // False only when none of the eight bytes at p is below 0x20 or the mark.
+  bool may_hold_stop(const std::uint8_t* p) const {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHighBits;
+    const std::uint64_t x = w ^ mark_word;
+    const std::uint64_t mark = (x - kOnes) & ~x & kHighBits;
+    return (control | mark) != 0;
+  }
+};
+
+constexpr Stops kPlainStops(std::string_view("\0\n\r\x1A", 4), ',');
+constexpr Stops kQuotedStops(std::string_view("\0\x1A", 2), '"');
+
 // One channel's bytes: takes them from the record's buffer, reading the file a
 // block of 512 bytes at a time, and can put the last byte taken back. The
 // position is kept here and stored back into the record by save().
@@ -107,6 +138,30 @@ class ByteSource {
   }
 
   void put_back() { --position_; }
+
+  // Moves the run of buffered bytes up to the first byte that `stops` marks
+  // straight into the raw text: the same bytes take() would hand over one by
+  // one, without the work per byte. The end-of-data byte must be a stop.
+  template <typename Raw>
+  void take_run(Raw& raw, const Stops& stops) {
+    if (!may_remain_) return;
+    const std::uint8_t* p = buffer_ + position_;
+    const std::size_t buffered = count_ - position_;
+    std::size_t run = 0;
+    for (;;) {
+      while (run + 8 <= buffered && !stops.may_hold_stop(p + run)) run += 8;
+      const std::size_t limit = std::min(buffered, run + 8);
+      while (run < limit && !stops.table[p[run]]) ++run;
+      if (run < limit || run == buffered) break;
+    }
+    while (run > 0) {
+      const std::size_t chunk = std::min(run, raw.room_in_piece());
+      const std::size_t from = position_;
+      position_ = static_cast<std::uint16_t>(position_ + chunk);
+      raw.append(buffer_ + from, chunk);  // may move the buffer: see refresh()
+      run -= chunk;
+    }
+  }
 
   // The record may have moved when the string space took room.
   void refresh() { buffer_ = run_.strings.bytes(rec_) + record::buffer; }
@@ -148,9 +203,17 @@ class RawText {
  public:
   RawText(Run& run, Place at, ByteSource& source) : run_(run), at_(at), source_(source) {}
 
-  void add(std::uint8_t b) {
-    piece_[piece_length_++] = b;
-    if (++length_ == kMaxTextLength) fatal_error(run_, Error::illegal_function_call, at_);
+  void add(std::uint8_t b) { append(&b, 1); }
+
+  std::size_t room_in_piece() const { return kRawPiece - piece_length_; }
+
+  // Adds n bytes, no more than the room in the piece. A raw text that reaches
+  // the string length limit ends the run.
+  void append(const std::uint8_t* bytes, std::size_t n) {
+    if (length_ + n >= kMaxTextLength) fatal_error(run_, Error::illegal_function_call, at_);
+    std::memcpy(piece_ + piece_length_, bytes, n);
+    piece_length_ += n;
+    length_ += n;
     if (piece_length_ == kRawPiece) join(0);
   }
 
@@ -211,10 +274,13 @@ void collect_raw_text(Run& run, Place at, ByteSource& in, RawText& raw) {
 
   if (b == '"') {
     raw.add('"');
-    while ((b = in.take()) != kEnd && b != '"') {
+    for (;;) {
+      in.take_run(raw, kQuotedStops);
+      b = in.take();
+      if (b == kEnd) return;
+      if (b == '"') break;
       if (b != 0) raw.add(static_cast<std::uint8_t>(b));
     }
-    if (b == kEnd) return;
     do b = in.take();
     while (b == ' ');
     if (b == kEnd || b == ',') return;
@@ -223,22 +289,20 @@ void collect_raw_text(Run& run, Place at, ByteSource& in, RawText& raw) {
       return;
     }
   } else {
-    for (;; b = in.take()) {
-      if (b == kEnd || b == ',') return;
-      if (b == '\r') break;
+    for (;;) {
       if (b == '\n') {
-        // A run of LF, and one CR right after it, ends nothing.
+        // A run of LF, and one CR right after it, ends nothing: the byte after
+        // them is handled by the same rules.
         do b = in.take();
         while (b == '\n');
         if (b == '\r') b = in.take();
-        if (b == kEnd || b == ',') return;
-        if (b == '\r') break;
-        if (b == '\n') {
-          in.put_back();
-          continue;
-        }
+        continue;
       }
+      if (b == kEnd || b == ',') return;
+      if (b == '\r') break;
       if (b != 0) raw.add(static_cast<std::uint8_t>(b));
+      in.take_run(raw, kPlainStops);
+      b = in.take();
     }
   }
   // After a CR: an LF right behind it belongs to the line end.
@@ -327,6 +391,13 @@ Temp read_field(Run& run, Place at, int channel) {
 
 bool at_end(Run& run, Place at, int channel) {
   if (!channel_open(run, channel)) fatal_error(run, Error::bad_file_name_or_number, at);
+  // A byte waiting in the buffer answers at once.
+  const std::uint8_t* rec = run.strings.bytes(run.channels.records[channel]);
+  const auto position = load<std::uint16_t>(rec, record::position);
+  if (rec[record::may_remain] != 0 && position < load<std::uint16_t>(rec, record::count) &&
+      rec[record::buffer + position] != kEndOfData) {
+    return false;
+  }
   ByteSource in(run, at, run.channels.records[channel]);
   const bool end = in.take() == kEnd;
   if (!end) in.put_back();
