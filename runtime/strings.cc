@@ -31,16 +31,30 @@ void release_text(Run& run, Place at, StringSpace::Owner owner) {
   if (!run.strings.release(owner)) fatal_error(run, Error::string_space_corrupt, at);
 }
 
+namespace {
+
+// Kept out of the way of the callers' fast paths.
+[[noreturn, gnu::noinline, gnu::cold]] void room_refused(Run& run, Place at,
+                                                         StringSpace::Taken taken, Error full) {
+  fatal_error(run, taken == StringSpace::Taken::damaged ? Error::string_space_corrupt : full, at);
+}
+
+// Copies a few bytes without the cost of a library call; most texts here are short.
+void copy_bytes(std::uint8_t* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<std::uint8_t>(from[i]);
+}
+
+}  // namespace
+
 void take_room(Run& run, Place at, StringSpace::Owner owner, std::size_t length, std::size_t room,
                Error full) {
-  switch (run.strings.take(owner, static_cast<std::uint16_t>(length), room)) {
-    case StringSpace::Taken::ok:
-      return;
-    case StringSpace::Taken::no_room:
-      fatal_error(run, full, at);
-    case StringSpace::Taken::damaged:
-      fatal_error(run, Error::string_space_corrupt, at);
-  }
+  const StringSpace::Taken taken =
+      run.strings.take(owner, static_cast<std::uint16_t>(length), room);
+  if (taken != StringSpace::Taken::ok) room_refused(run, at, taken, full);
 }
 
 Temp new_temporary(Run& run, Place at, std::size_t length) {
@@ -60,7 +74,7 @@ namespace {
 // A new temporary holding `length` bytes of s from `start`; s stays held meanwhile.
 Temp copy_part(Run& run, Place at, const StrArg& s, std::size_t start, std::size_t length) {
   Temp result = new_temporary(run, at, length);
-  if (length != 0) std::memcpy(text_bytes(run, result), s.view(run).data() + start, length);
+  if (length != 0) copy_bytes(text_bytes(run, result), s.view(run).data() + start, length);
   return result;
 }
 

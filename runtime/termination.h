@@ -14,6 +14,6 @@ void start_run(Run& run);
 // The normal end: closes the channels, puts the console back, exit status 0.
 [[noreturn]] void end_run(Run& run, Place at);
 // The end after a failed service: the error report, then as end_run.
-[[noreturn]] void fatal_error(Run& run, Error error, Place at);
+[[noreturn, gnu::cold]] void fatal_error(Run& run, Error error, Place at);
 
 }  // namespace loridex
