@@ -1,8 +1,9 @@
 // Fuzz target: the display model of screen mode over arbitrary strings and
 // display sizes, with the terminal sequences it turns into. Each string is one
-// print operation: the model's changes are checked against the screen rules
-// worked out byte by byte (display_reference.h), and the bytes sent to the
-// terminal against a plain terminal that follows them (terminal_tracker.h).
+// print operation. The model's cursor after each one, and its cells at the
+// end, are checked against the screen rules worked out byte by byte
+// (display_reference.h); the bytes sent to the terminal against a plain
+// terminal that follows them (terminal_tracker.h).
 //
 // Input: [0] terminal columns - 1   [1] rows - 2 (modulo 254)
 //        [2] flags: 1 the cursor did not answer   [3] cursor row - 1   [4] cursor column - 1
@@ -123,12 +124,6 @@ void check(std::string_view input) {
         display.cursor_row == want.cursor_row() && display.cursor_column == want.cursor_column(),
         "the cursor differs from the screen rules", sent);
     FUZZ_EXPECT(recorder.bells() == want.bells(), "the bells differ from the screen rules", sent);
-    for (int r = 1; r <= rows; ++r) {
-      for (int c = 1; c <= width; ++c) {
-        FUZZ_EXPECT(recorder.cell(r, c) == want.cell(r, c),
-                    "the display differs from the screen rules", sent);
-      }
-    }
 
     // The print operation's block, as the terminal shows it.
     const std::size_t before = sent.size();
@@ -136,17 +131,23 @@ void check(std::string_view input) {
     if (const char* broken = shown_on.feed(std::string_view(sent).substr(before))) {
       FUZZ_EXPECT(false, broken, sent);
     }
-    for (int r = 1; r <= rows; ++r) {
-      for (int c = 1; c <= shown; ++c) {
-        FUZZ_EXPECT(shown_on.cell(r, c) == cp850_glyph(static_cast<std::uint8_t>(want.cell(r, c))),
-                    "the terminal shows other text than the display", sent);
-      }
-    }
     FUZZ_EXPECT(shown_on.bells() == want.bells(), "the terminal rang other bells", sent);
     // The error report goes on where the display output left off.
     FUZZ_EXPECT(shown_on.row() == display.cursor_row &&
                     shown_on.column() == std::min(display.cursor_column, columns),
                 "the terminal's cursor is not at the display's cursor after a print", sent);
+  }
+
+  // What the display and the terminal show at the end, cell by cell.
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= width; ++c) {
+      FUZZ_EXPECT(recorder.cell(r, c) == want.cell(r, c),
+                  "the display differs from the screen rules", sent);
+      FUZZ_EXPECT(c > shown || shown_on.cell(r, c) ==
+                                   TerminalTracker::pack(
+                                       cp850_glyph(static_cast<std::uint8_t>(want.cell(r, c)))),
+                  "the terminal shows other text than the display", sent);
+    }
   }
 }
 

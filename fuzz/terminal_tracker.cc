@@ -1,6 +1,8 @@
 #include "fuzz/terminal_tracker.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace loridex::fuzzing {
 
@@ -22,11 +24,19 @@ std::vector<int> numbers(std::string_view params) {
 
 }  // namespace
 
+std::uint32_t TerminalTracker::pack(std::string_view glyph) {
+  std::uint32_t packed = 0;
+  for (std::size_t i = 0; i < glyph.size() && i < 4; ++i) {
+    packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(glyph[i])) << (8 * i);
+  }
+  return packed;
+}
+
 TerminalTracker::TerminalTracker(int columns, int rows, std::string_view start)
     : columns_(columns),
       rows_(rows),
       bottom_(rows),
-      cells_(static_cast<std::size_t>(columns * rows), std::string(start)) {}
+      cells_(static_cast<std::size_t>(columns * rows), pack(start)) {}
 
 void TerminalTracker::line_feed() {
   if (column_ > columns_) column_ = columns_;
@@ -37,7 +47,7 @@ void TerminalTracker::line_feed() {
   for (int r = top_; r < bottom_; ++r) {
     for (int c = 1; c <= columns_; ++c) cells_[index(r, c)] = cells_[index(r + 1, c)];
   }
-  for (int c = 1; c <= columns_; ++c) cells_[index(bottom_, c)] = " ";
+  for (int c = 1; c <= columns_; ++c) cells_[index(bottom_, c)] = ' ';
 }
 
 const char* TerminalTracker::control_sequence(std::string_view params, char final) {
@@ -53,7 +63,7 @@ const char* TerminalTracker::control_sequence(std::string_view params, char fina
     }
     case 'J':
       if (params != "2") return "an erase other than the whole terminal";
-      for (std::string& cell : cells_) cell = " ";
+      std::fill(cells_.begin(), cells_.end(), ' ');
       return nullptr;
     case 'r':
       if (params.empty()) {
@@ -124,7 +134,7 @@ const char* TerminalTracker::feed(std::string_view bytes) {
     if (i + length > bytes.size()) return "a glyph cut short";
     if (column_ > columns_) return "a glyph written while the terminal waits to wrap";
     if (!colour_) return "a glyph written before the text colour";
-    cells_[index(row_, column_)] = std::string(bytes.substr(i, length));
+    cells_[index(row_, column_)] = pack(bytes.substr(i, length));
     ++column_;
     i += length;
   }

@@ -5,7 +5,7 @@
 // wrap or before the text colour, a region other than the view.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -13,13 +13,16 @@ namespace loridex::fuzzing {
 
 class TerminalTracker {
  public:
+  // A glyph's UTF-8 bytes packed into one number, the first byte lowest.
+  static std::uint32_t pack(std::string_view glyph);
+
   // Every cell shows `start` at first.
   TerminalTracker(int columns, int rows, std::string_view start);
 
   // Follows the bytes; nullptr, or the rule that they break.
   const char* feed(std::string_view bytes);
 
-  const std::string& cell(int row, int column) const { return cells_[index(row, column)]; }
+  std::uint32_t cell(int row, int column) const { return cells_[index(row, column)]; }
   int row() const { return row_; }
   int column() const { return column_; }  // columns + 1: waiting to wrap
   int bells() const { return bells_; }
@@ -39,7 +42,7 @@ class TerminalTracker {
   bool colour_ = false;
   bool hidden_ = false;
   int bells_ = 0;
-  std::vector<std::string> cells_;
+  std::vector<std::uint32_t> cells_;
 };
 
 }  // namespace loridex::fuzzing
