@@ -1,14 +1,15 @@
 // Fuzz target: a whole run in process over an arbitrary command file and help
 // file, standard output redirected, with at most one injected failure of a
-// file service. Checks what a host relies on: the output's form, the files
-// left behind, and (with no failure injected) the exact answer the rules give.
+// file service or of a write to standard output. Checks what a host relies
+// on: the output's form, the files left behind, and (with no failure
+// injected) the exact answer the rules give.
 //
 // Input: six header bytes, then the command file, then the help file.
 //   [0] flags: 1 no command file, 2 no help file, 4 command file read-only,
 //       8 a 40-column terminal, 16 the help file is a directory
 //   [1] the failing call: 0 none, 1 open, 2 read, 3 close, 4 find, 5 delete,
-//       6 current directory (modulo 8; 7 is none)
-//   [2] which call of that kind fails, 1 to 8 (modulo 8)
+//       6 current directory, 7 write (modulo 8)
+//   [2] which call of that kind fails: 1 to 8 (modulo 8); for writes 1 to 256
 //   [3] the failure's class, numbered as SysError counts (0 stands for the last)
 //   [4..5] the command file's length, little-endian (cut to what is there)
 #include <algorithm>
@@ -34,9 +35,9 @@ constexpr std::string_view kHelpFile = "LORIDEX.HLP";
 constexpr std::uint16_t kFirstSite = 0x0010;
 constexpr std::uint16_t kLastSite = 0x0168;
 
-constexpr std::array<Call, 6> kFailingCalls = {Call::open_for_reading, Call::read_block,
-                                               Call::close_file,       Call::find_plain_file,
-                                               Call::delete_file,      Call::current_directory};
+constexpr std::array<Call, 7> kFailingCalls = {
+    Call::open_for_reading, Call::read_block,        Call::close_file,  Call::find_plain_file,
+    Call::delete_file,      Call::current_directory, Call::write_output};
 
 struct Fault {
   Call call;
@@ -128,16 +129,74 @@ int call_index(const FakePlatform& p, Call call, int nth) {
   return -1;
 }
 
+// The files: the help file is only read; the command file goes only once read.
+void check_files(const RunFiles& files, const FakePlatform& p, std::string_view out) {
+  if (files.help_file) {
+    const auto help = p.files.find(std::string(kHelpFile));
+    FUZZ_EXPECT(help != p.files.end() && help->second.bytes == *files.help_file,
+                "the help file was changed or deleted", out);
+  }
+  const bool command_gone = files.command_file && !p.files.contains(std::string(kCommandFile));
+  if (command_gone) {
+    const int opened = call_index(p, Call::open_for_reading, 1);
+    const int read = call_index(p, Call::read_block, 1);
+    const int deleted = call_index(p, Call::delete_file, 1);
+    FUZZ_EXPECT(opened >= 0 && read > opened && deleted > read,
+                "the command file was deleted before it was read", out);
+  }
+}
+
+// A run on the files, with the failure injected if there is one.
+testing::RunOutcome run_on(const RunFiles& files, const std::optional<Fault>& fault,
+                           FakePlatform& p) {
+  if (files.command_file) {
+    p.files[std::string(kCommandFile)] = {*files.command_file, files.command_read_only};
+  }
+  if (files.help_file) {
+    p.files[std::string(kHelpFile)] = {*files.help_file, false, files.help_is_directory};
+  }
+  if (files.width == 40) p.size = {40, 25};
+  if (fault) p.fail(fault->call, fault->nth, fault->error);
+  return testing::run_program(p);
+}
+
+// A write to standard output that fails, against the same run without the
+// failure. Stream mode writes one byte a call, so the nth write is byte n - 1.
+// A byte the system does not take is lost and the run goes on; a device
+// failure ends the run there with its report, unless it meets the report
+// itself, which loses the byte.
+void check_write_failure(const RunFiles& files, const Fault& fault, std::string_view out) {
+  FakePlatform q;
+  const std::string sound = run_on(files, std::nullopt, q).output;
+  const std::size_t lost = static_cast<std::size_t>(fault.nth) - 1;
+  if (lost >= sound.size()) {
+    FUZZ_EXPECT(out == sound, "a write that never came changed the output", out);
+    return;
+  }
+  const std::optional<Report> sound_report = final_report(sound);
+  const std::size_t answer_end = sound_report ? sound_report->start : sound.size();
+  if (!is_device_failure(fault.error) || lost >= answer_end) {
+    std::string without = sound;
+    without.erase(lost, 1);
+    FUZZ_EXPECT(out == without, "a byte not taken was not the only byte lost", out);
+    return;
+  }
+  const std::optional<Report> report = final_report(out);
+  FUZZ_EXPECT(out.substr(0, lost) == std::string_view(sound).substr(0, lost) && report &&
+                  report->start == lost &&
+                  report->message == message_of(expected_error(fault.call, fault.error)),
+              "a device failure of standard output did not end the run there", out);
+}
+
 void check(std::string_view input) {
   if (input.size() < 6) return;
   const auto flags = static_cast<std::uint8_t>(input[0]);
   const int call_choice = static_cast<std::uint8_t>(input[1]) % 8;
+  const int nth = 1 + static_cast<std::uint8_t>(input[2]) % (call_choice == 7 ? 256 : 8);
   const std::optional<Fault> fault =
-      call_choice == 0 || call_choice == 7
+      call_choice == 0
           ? std::nullopt
-          : std::optional<Fault>{{kFailingCalls[call_choice - 1],
-                                  1 + static_cast<std::uint8_t>(input[2]) % 8,
-                                  failure_class(input[3])}};
+          : std::optional<Fault>{{kFailingCalls[call_choice - 1], nth, failure_class(input[3])}};
   const std::size_t command_length = std::min<std::size_t>(
       static_cast<std::uint8_t>(input[4]) | static_cast<std::uint8_t>(input[5]) << 8,
       input.size() - 6);
@@ -150,21 +209,17 @@ void check(std::string_view input) {
   files.width = flags & 8 ? 40 : 80;
 
   FakePlatform p;
-  if (files.command_file) {
-    p.files[std::string(kCommandFile)] = {*files.command_file, files.command_read_only};
-  }
-  if (files.help_file) {
-    p.files[std::string(kHelpFile)] = {*files.help_file, false, files.help_is_directory};
-  }
-  if (flags & 8) p.size = {40, 25};
-  if (fault) p.fail(fault->call, fault->nth, fault->error);
-
-  const testing::RunOutcome outcome = testing::run_program(p);
+  const testing::RunOutcome outcome = run_on(files, fault, p);
   const std::string_view out = outcome.output;
 
   FUZZ_EXPECT(outcome.status == 0, "the run did not end with status 0", out);
   FUZZ_EXPECT(p.open_handles() == 0, "a file was left open", out);
   FUZZ_EXPECT(!p.break_off, "break checking was not put back", out);
+  check_files(files, p, out);
+  if (fault && fault->call == Call::write_output) {
+    check_write_failure(files, *fault, out);
+    return;
+  }
 
   // The output: an answer, perhaps cut short, and at most one report after it.
   std::optional<std::string> command;
@@ -185,21 +240,8 @@ void check(std::string_view input) {
   }
   const std::size_t answer_end = answer_and_report && !plain_answer ? report->start : out.size();
 
-  // The files: the help file is only read; the command file goes only once read.
-  if (files.help_file) {
-    const auto help = p.files.find(std::string(kHelpFile));
-    FUZZ_EXPECT(help != p.files.end() && help->second.bytes == *files.help_file,
-                "the help file was changed or deleted", out);
-  }
-  const bool command_gone = files.command_file && !p.files.contains(std::string(kCommandFile));
-  if (command_gone) {
-    const int opened = call_index(p, Call::open_for_reading, 1);
-    const int read = call_index(p, Call::read_block, 1);
-    const int deleted = call_index(p, Call::delete_file, 1);
-    FUZZ_EXPECT(opened >= 0 && read > opened && deleted > read,
-                "the command file was deleted before it was read", out);
-  }
-  FUZZ_EXPECT(answer_end == 0 || command_gone, "an answer while the command file stays", out);
+  FUZZ_EXPECT(answer_end == 0 || !p.files.contains(std::string(kCommandFile)),
+              "an answer while the command file stays", out);
   FUZZ_EXPECT(p.count(Call::open_for_reading) <= 2, "a file was opened more than twice", out);
 
   if (fault) {
