@@ -6,7 +6,8 @@
 //
 // Input: six header bytes, then the command file, then the help file.
 //   [0] flags: 1 no command file, 2 no help file, 4 command file read-only,
-//       8 a 40-column terminal, 16 the help file is a directory
+//       8 a 40-column terminal, 16 the help file is a directory,
+//       32 every system read returns at most 7 bytes (as from a pipe)
 //   [1] the failing call: 0 none, 1 open, 2 read, 3 close, 4 find, 5 delete,
 //       6 current directory, 7 write (modulo 8)
 //   [2] which call of that kind fails: 1 to 8 (modulo 8); for writes 1 to 256
@@ -156,6 +157,7 @@ testing::RunOutcome run_on(const RunFiles& files, const std::optional<Fault>& fa
     p.files[std::string(kHelpFile)] = {*files.help_file, false, files.help_is_directory};
   }
   if (files.width == 40) p.size = {40, 25};
+  if (files.short_reads) p.block_limit = 7;
   if (fault) p.fail(fault->call, fault->nth, fault->error);
   return testing::run_program(p);
 }
@@ -207,6 +209,7 @@ void check(std::string_view input) {
   if (!(flags & 2)) files.help_file = std::string(input.substr(6 + command_length));
   files.help_is_directory = (flags & 16) != 0;
   files.width = flags & 8 ? 40 : 80;
+  files.short_reads = (flags & 32) != 0;
 
   FakePlatform p;
   const testing::RunOutcome outcome = run_on(files, fault, p);

@@ -26,6 +26,7 @@ struct RunFiles {
   std::optional<std::string> help_file;
   bool help_is_directory = false;
   int width = 80;
+  bool short_reads = false;  // the system hands over fewer bytes a read; changes nothing
 };
 
 // The whole output of a run on these files in stream mode; nullopt when a
