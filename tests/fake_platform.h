@@ -62,11 +62,11 @@ class FakePlatform final : public Platform {
   // Makes the nth call (counted from 1) of a kind fail with the given class.
   void fail(Call call, int nth, SysError error) { faults_.push_back({call, nth, error}); }
 
-  std::string output;              // every byte written to standard output
-  std::vector<Call> calls;         // every call, in order
-  std::string display_restore;     // the bytes last given to set_display_restore
+  std::string output;           // every byte written to standard output
+  std::vector<Call> calls;      // every call, in order
+  std::string display_restore;  // the bytes last given to set_display_restore
   int keys_waited = 0;
-  bool break_off = false;          // between break_checking_off and its restore
+  bool break_off = false;  // between break_checking_off and its restore
   int open_handles() const { return static_cast<int>(handles_.size()); }
   int count(Call call) const;
   // The name of the file as spelt in the directory that `name` matches, if any.
