@@ -89,22 +89,24 @@ void setup_console(Run& run) {
   if (c.output_is_console) screen_setup(run, size);
 }
 
-void print_text(Run& run, Place at, StrArg s) {
+namespace {
+
+// Both print operations: the fit rule, the bytes, and the line end if asked;
+// on the screen the whole of it goes out as one block.
+void print(Run& run, Place at, StrArg& s, bool line_end) {
   const std::string_view bytes = s.view(run);
   fit(run, at, bytes.size());
   write_bytes(run, at, bytes);
+  if (line_end) write_bytes(run, at, "\r");
   if (run.console.output_is_console) screen_send(run);
   s.done(run, at);
 }
 
-void print_line(Run& run, Place at, StrArg s) {
-  const std::string_view bytes = s.view(run);
-  fit(run, at, bytes.size());
-  write_bytes(run, at, bytes);
-  write_bytes(run, at, "\r");
-  if (run.console.output_is_console) screen_send(run);
-  s.done(run, at);
-}
+}  // namespace
+
+void print_text(Run& run, Place at, StrArg s) { print(run, at, s, false); }
+
+void print_line(Run& run, Place at, StrArg s) { print(run, at, s, true); }
 
 void restore_console(Run& run) {
   if (run.console.output_is_console) screen_restore(run);

@@ -252,19 +252,21 @@ class PtyRun {
   }
 
   // Takes what the terminal shows, for up to `ms`; answers a cursor query.
-  void pump(int ms) {
+  // False when nothing came.
+  bool pump(int ms) {
     if (master_ < 0) {
       std::this_thread::sleep_for(milliseconds(ms));
-      return;
+      return false;
     }
     pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0 || (p.revents & POLLIN) == 0) return;
+    if (poll(&p, 1, ms) <= 0 || (p.revents & POLLIN) == 0) return false;
     char chunk[4096];
     const ssize_t n = read(master_, chunk, sizeof chunk);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     const std::size_t from = shown_.size() >= 3 ? shown_.size() - 3 : 0;
     shown_.append(chunk, static_cast<std::size_t>(n));
     if (answers_cursor_ && shown_.find("\x1b[6n", from) != std::string::npos) type("\x1b[1;1R");
+    return true;
   }
 
   // Waits until `pred` holds, taking output meanwhile; false at the deadline.
@@ -300,7 +302,10 @@ class PtyRun {
       exit_ = Exit{};
       exit_.hung = true;
     }
-    pump(0);
+    // The program may have ended with more than one read's worth still on its
+    // way: take all of it.
+    while (pump(0)) {
+    }
     return exit_;
   }
   // Stays running for `ms` while output is taken: a wait that should not end.
