@@ -33,6 +33,7 @@ std::optional<std::string> FakePlatform::match(std::string_view name) const {
 
 SysError FakePlatform::enter(Call call) {
   calls.push_back(call);
+  output_before.push_back(output.size());
   const int nth = ++entered_[call];
   for (const Fault& f : faults_) {
     if (f.call == call && f.nth == nth) return f.error;

@@ -62,9 +62,10 @@ class FakePlatform final : public Platform {
   // Makes the nth call (counted from 1) of a kind fail with the given class.
   void fail(Call call, int nth, SysError error) { faults_.push_back({call, nth, error}); }
 
-  std::string output;           // every byte written to standard output
-  std::vector<Call> calls;      // every call, in order
-  std::string display_restore;  // the bytes last given to set_display_restore
+  std::string output;                      // every byte written to standard output
+  std::vector<Call> calls;                 // every call, in order
+  std::vector<std::size_t> output_before;  // output.size() when each of `calls` was made
+  std::string display_restore;             // the bytes last given to set_display_restore
   int keys_waited = 0;
   bool break_off = false;  // between break_checking_off and its restore
   int open_handles() const { return static_cast<int>(handles_.size()); }
