@@ -90,7 +90,7 @@ int expected_error(Call call, SysError e) {
     case Call::close_file:
       return sharing ? 70 : 75;
     case Call::delete_file:
-      return e == SysError::access_denied ? 75 : 53;
+      return e == SysError::access_denied || sharing ? 75 : 53;
     default:
       return 53;
   }

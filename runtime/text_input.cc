@@ -441,7 +441,11 @@ void delete_file(Run& run, Place at, std::string_view name) {
 
   const SysError deleted = run.system.delete_file(name);
   if (deleted == SysError::none) return;
-  if (deleted == SysError::access_denied) fatal_error(run, Error::path_file_access_error, at);
+  // Another program's hold on the file refuses the delete as a read-only file does.
+  if (deleted == SysError::access_denied || deleted == SysError::sharing_violation ||
+      deleted == SysError::lock_violation) {
+    fatal_error(run, Error::path_file_access_error, at);
+  }
   if (is_device_failure(deleted)) fatal_error(run, device_failure_error(deleted), at);
   fatal_error(run, Error::file_not_found, at);
 }

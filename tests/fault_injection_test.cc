@@ -72,9 +72,6 @@ std::span<const SysError> failures_of(Call call) {
   }
 }
 
-// Where the rules leave the error open; the walk then checks the report's place only.
-constexpr int kUndecided = 0;
-
 // Device failures end any request with the error of their row.
 struct DeviceRow {
   SysError failure;
@@ -104,12 +101,10 @@ constexpr RequestRow kRequestTable[] = {
     {SysError::path_not_found,    76,   75,         53,   53},
     {SysError::no_free_handle,    53,   75,         53,   53},
     {SysError::access_denied,     75,   75,         53,   75},
-    // A delete refused because another program holds the file (unlink's
-    // EBUSY) is a sharing conflict, which gives 70 at an open, a read or a
-    // close, or at least a refusal (75); the run-time reports 53, "File not
-    // found". Open for a decision, so only the place is checked.
-    {SysError::sharing_violation, 70,   70,         53,   kUndecided},
-    {SysError::lock_violation,    70,   70,         53,   kUndecided},
+    // A delete that another program's hold on the file refuses (unlink's
+    // EBUSY) is refused access like a read-only file.
+    {SysError::sharing_violation, 70,   70,         53,   75},
+    {SysError::lock_violation,    70,   70,         53,   75},
     {SysError::other,             53,   75,         53,   53},
 };
 // clang-format on
@@ -139,7 +134,7 @@ int error_of(Call call, SysError failure) {
     }
   }
   ADD_FAILURE() << "no error for this failure";
-  return kUndecided;
+  return 0;
 }
 
 std::string message_of(int error) {
@@ -377,7 +372,6 @@ std::vector<std::optional<Place>> sites_of(const Scenario& s, const FakePlatform
 
 struct Expected {
   std::string output;
-  std::size_t any_message_at = std::string::npos;  // a report whose message is left open
   bool command_file_left;
   bool reported;  // the failure ended the run: nothing of the lookup runs after it
   int keys;
@@ -400,22 +394,16 @@ Expected expected_failure(const Scenario& s, const FakePlatform& clean,
       (call == Call::write_output && failure == SysError::other)) {
     std::string output = clean.output;
     output.erase(before, clean.output_before[i + 1] - before);
-    return {output, std::string::npos, !clean_deleted, false, clean.keys_waited};
+    return {output, !clean_deleted, false, clean.keys_waited};
   }
 
-  Expected e{clean.output.substr(0, before), std::string::npos,
+  Expected e{clean.output.substr(0, before),
              !(clean_deleted && called_before(clean, Call::delete_file, i)), true, 0};
   if (call == Call::reserve_data_area) {
     e.output += "\r\nOut of memory\r\n";  // no place, no key prompt
     return e;
   }
-  const int error = error_of(call, failure);
-  if (error == kUndecided) {
-    e.any_message_at = e.output.size() + 2;
-    e.output += error_report("", *at);
-  } else {
-    e.output += error_report(message_of(error), *at);
-  }
+  e.output += error_report(message_of(error_of(call, failure)), *at);
   if (s.console) {
     e.output += "\r\nHit any key to return to system\r\n";
     e.keys = 1;
@@ -439,14 +427,6 @@ std::string visible(std::string_view bytes) {
   return v;
 }
 
-bool output_matches(const Expected& e, const std::string& output) {
-  if (e.any_message_at == std::string::npos) return output == e.output;
-  const std::string_view tail = std::string_view(e.output).substr(e.any_message_at);
-  return output.size() >= e.output.size() &&
-         output.compare(0, e.any_message_at, e.output, 0, e.any_message_at) == 0 &&
-         std::string_view(output).ends_with(tail);
-}
-
 // The calls that a run makes after the failure that ends it: the report, the
 // quiet close, the key prompt, the display put back and the end.
 bool ending_call(Call call) {
@@ -458,7 +438,7 @@ bool ending_call(Call call) {
 std::string difference(const Scenario& s, const FakePlatform& clean, std::size_t i,
                        const Expected& e, const FakePlatform& p, const RunOutcome& r) {
   if (r.status != 0) return "exit status " + std::to_string(r.status);
-  if (!output_matches(e, r.output)) {
+  if (r.output != e.output) {
     return "output\n    got:  " + visible(r.output) + "\n    want: " + visible(e.output);
   }
   if (p.files.contains("LORIDEX.CMD") != e.command_file_left) {
