@@ -1,6 +1,5 @@
 #include "platform/tty-posix.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,12 +7,6 @@
 #include <cerrno>
 
 namespace loridex::tty {
-
-TerminalHandle::TerminalHandle() : fd_(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
-
-TerminalHandle::~TerminalHandle() {
-  if (fd_ >= 0) close(fd_);
-}
 
 RawInput::RawInput(int fd) : fd_(fd), ok_(tcgetattr(fd, &saved_) == 0) {
   if (!ok_) return;

@@ -8,19 +8,6 @@
 
 namespace loridex::tty {
 
-// The controlling terminal, opened for each use and closed after it.
-class TerminalHandle {
- public:
-  TerminalHandle();
-  ~TerminalHandle();
-  TerminalHandle(const TerminalHandle&) = delete;
-  TerminalHandle& operator=(const TerminalHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Non-canonical input without echo or signal keys for as long as it lives.
 class RawInput {
  public:
