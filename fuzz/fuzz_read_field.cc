@@ -21,9 +21,19 @@ using testing::FakePlatform;
 using testing::ProcessEnded;
 
 constexpr std::string_view kFile = "LORIDEX.HLP";
-// Raw texts shorter than this never exhaust the string space: the raw text and
-// its value together take less room than is left beside the channel record.
-constexpr std::size_t kAlwaysFits = 30000;
+// The most room the channel record takes here: 544 bytes and the resolved name.
+constexpr std::size_t kRecordRoom = 544 + 64;
+
+// Whether reading a field of this raw length can run out of string space while
+// the field before it (of held_length bytes) is still held: at its peak the
+// read holds the raw text, its joined copy with the end byte, that field and
+// the channel record.
+bool may_run_out(std::size_t raw_length, std::size_t held_length) {
+  const std::size_t peak = StringSpace::room_for_text(raw_length) +
+                           StringSpace::room_for_text(raw_length + 1) +
+                           StringSpace::room_for_text(held_length) + kRecordRoom;
+  return raw_length >= 255 && peak > StringSpace::kCapacity;
+}
 
 struct Reading {
   std::vector<std::string> fields;
@@ -89,8 +99,9 @@ void check(std::string_view file) {
     // Spaces alone after the last field fail inside the loop, else the read past the end.
     FUZZ_EXPECT(report->offset == (want.past_end ? 0x28 : 0x38), "error 62 at the wrong read", out);
   } else if (report->message == message_of(14) || report->message == message_of(5)) {
-    FUZZ_EXPECT(got.fields.size() < want.fields.size() &&
-                    want.fields[got.fields.size()].raw_length >= kAlwaysFits,
+    const std::size_t n = got.fields.size();
+    FUZZ_EXPECT(n < want.fields.size() &&
+                    may_run_out(want.fields[n].raw_length, n == 0 ? 0 : got.fields[n - 1].size()),
                 "the string space ran out on a short field", out);
   } else {
     FUZZ_EXPECT(false, "reading ended with an unexpected error", out);
