@@ -1,27 +1,13 @@
 #include "fuzz/report_check.h"
 
+#include "tests/expected_messages.h"
+
 #include <array>
 #include <utility>
 
 namespace loridex::fuzzing {
 
 namespace {
-
-// The message table, written out again here rather than taken from the run-time,
-// so that a wrong text there is caught.
-constexpr std::array<std::pair<int, std::string_view>, 21> kMessages{{
-    {5, "Illegal function call"},  {7, "Out of memory"},
-    {14, "Out of string space"},   {16, "String formula too complex"},
-    {24, "Device timeout"},        {25, "Device fault"},
-    {27, "Out of paper"},          {52, "Bad file name or number"},
-    {53, "File not found"},        {55, "File already open"},
-    {57, "Device I/O error"},      {62, "Input past end of file"},
-    {64, "Bad file name"},         {68, "Device unavailable"},
-    {70, "Permission denied"},     {71, "Disk not ready"},
-    {72, "Disk-media error"},      {75, "Path/File access error"},
-    {76, "Path not found"},        {255, "Unprintable error"},
-    {256, "String space corrupt"},
-}};
 
 constexpr std::string_view kTail = " in module LORIDEX  at address 0D2A:";
 
@@ -33,12 +19,7 @@ int hex_digit(char c) {
 
 }  // namespace
 
-std::string_view message_of(int number) {
-  for (const auto& [n, text] : kMessages) {
-    if (n == number) return text;
-  }
-  return "Unprintable error";
-}
+std::string_view message_of(int number) { return testing::expected_message(number); }
 
 std::string report_text(int number, std::uint16_t offset) {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -62,7 +43,7 @@ std::optional<Report> final_report(std::string_view output) {
   const std::string_view before = output.substr(0, output.size() - kPlaceAndEnd);
   if (!before.ends_with(kTail)) return {};
   const std::string_view head = before.substr(0, before.size() - kTail.size());
-  for (const auto& [n, text] : kMessages) {
+  for (const auto& [n, text] : testing::kExpectedMessages) {
     if (head.ends_with(text) && head.substr(0, head.size() - text.size()).ends_with("\r\n")) {
       return Report{text, offset, head.size() - text.size() - 2};
     }

@@ -20,6 +20,7 @@
 #include "runtime/screen_terminal.h"
 #include "tests/case_name.h"
 #include "tests/error_report.h"
+#include "tests/expected_messages.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::testing {
@@ -135,16 +136,6 @@ int error_of(Call call, SysError failure) {
   }
   ADD_FAILURE() << "no error for this failure";
   return 0;
-}
-
-std::string message_of(int error) {
-  static const std::map<int, std::string> kMessages = {
-      {24, "Device timeout"},     {25, "Device fault"},           {27, "Out of paper"},
-      {53, "File not found"},     {57, "Device I/O error"},       {62, "Input past end of file"},
-      {68, "Device unavailable"}, {70, "Permission denied"},      {71, "Disk not ready"},
-      {72, "Disk-media error"},   {75, "Path/File access error"}, {76, "Path not found"},
-  };
-  return kMessages.at(error);
 }
 
 // ---------------------------------------------------------------------------
@@ -403,7 +394,7 @@ Expected expected_failure(const Scenario& s, const FakePlatform& clean,
     e.output += "\r\nOut of memory\r\n";  // no place, no key prompt
     return e;
   }
-  e.output += error_report(message_of(error_of(call, failure)), *at);
+  e.output += error_report(std::string(expected_message(error_of(call, failure))), *at);
   if (s.console) {
     e.output += "\r\nHit any key to return to system\r\n";
     e.keys = 1;

@@ -13,6 +13,7 @@
 #include "runtime/run.h"
 #include "runtime/termination.h"
 #include "runtime/text_input.h"
+#include "tests/expected_messages.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::testing {
@@ -47,24 +48,10 @@ int ending_status(FakePlatform& p, Steps&& steps) {
 }
 
 TEST(ErrorMessage, EveryNumberHasItsTextOrUnprintableError) {
-  const std::pair<int, const char*> table[] = {
-      {5, "Illegal function call"}, {7, "Out of memory"},
-      {14, "Out of string space"},  {16, "String formula too complex"},
-      {24, "Device timeout"},       {25, "Device fault"},
-      {27, "Out of paper"},         {52, "Bad file name or number"},
-      {53, "File not found"},       {55, "File already open"},
-      {57, "Device I/O error"},     {62, "Input past end of file"},
-      {64, "Bad file name"},        {68, "Device unavailable"},
-      {70, "Permission denied"},    {71, "Disk not ready"},
-      {72, "Disk-media error"},     {75, "Path/File access error"},
-      {76, "Path not found"},       {255, "Unprintable error"},
-  };
   for (int n = 0; n <= 255; ++n) {
-    const auto row = std::find_if(std::begin(table), std::end(table),
-                                  [&](const auto& r) { return r.first == n; });
-    const std::string expected = row != std::end(table) ? row->second : "Unprintable error";
-    EXPECT_EQ(error_message(static_cast<std::uint8_t>(n)), expected) << "error " << n;
+    EXPECT_EQ(error_message(static_cast<std::uint8_t>(n)), expected_message(n)) << "error " << n;
   }
+  EXPECT_EQ(error_text(Error::string_space_corrupt), expected_message(256));
 }
 
 TEST(StartRun, DeviceFailuresThenMemoryThenConsoleThenBreakChecking) {
