@@ -27,6 +27,8 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/scratch_dir.h"
+
 namespace loridex::testing::proc {
 
 using Clock = std::chrono::steady_clock;
@@ -35,45 +37,7 @@ using std::chrono::milliseconds;
 // Generous: a loaded machine still finishes well within it.
 inline constexpr milliseconds kDeadline{20'000};
 
-// A fresh directory under /tmp, removed with everything in it at the end.
-class Scratch {
- public:
-  Scratch() {
-    char name[] = "/tmp/loridex-end-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::string& path() const { return path_; }
-
-  void write(const std::string& name, std::string_view bytes, mode_t mode = 0644) const {
-    const std::string file = path_ + "/" + name;
-    {
-      std::ofstream out(file, std::ios::binary);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    chmod(file.c_str(), mode);
-  }
-
-  // Every file left, by name, with its bytes.
-  std::map<std::string, std::string> files() const {
-    std::map<std::string, std::string> found;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) {
-      std::ifstream in(e.path(), std::ios::binary);
-      found[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return found;
-  }
-
- private:
-  std::string path_;
-};
+using Scratch = ScratchDir;
 
 // How a child process ended.
 struct Exit {

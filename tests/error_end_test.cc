@@ -56,7 +56,7 @@ TEST_P(ErrorEnd, ReportsAndLeavesTheFiles) {
   EXPECT_EQ(r.exit.status, 0);
   EXPECT_EQ(r.output, c.output);
   EXPECT_EQ(r.errors, "");
-  EXPECT_EQ(dir.files(), c.left);
+  EXPECT_EQ(dir.entries(), c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +102,7 @@ TEST(FailingOutput, FullDeviceLosesTheBytes) {
   EXPECT_TRUE(r.exit.exited);
   EXPECT_EQ(r.exit.status, 0);
   EXPECT_EQ(r.errors, "");
-  EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"LORIDEX.HLP", kHelp}}));
+  EXPECT_EQ(dir.entries(), (std::map<std::string, std::string>{{"LORIDEX.HLP", kHelp}}));
 }
 
 TEST(FailingOutput, ClosedPipeDoesNotEndTheProcess) {
@@ -119,7 +119,7 @@ TEST(FailingOutput, ClosedPipeDoesNotEndTheProcess) {
     EXPECT_TRUE(r.exit.exited) << "ended by signal " << r.exit.signal;
     EXPECT_EQ(r.exit.status, 0);
     EXPECT_EQ(r.errors, "");
-    EXPECT_FALSE(dir.files().contains("LORIDEX.CMD"));
+    EXPECT_FALSE(dir.entries().contains("LORIDEX.CMD"));
   }
 }
 

@@ -119,7 +119,7 @@ TEST_P(NoKeyPrompt, ReportAloneAndTheRunEnds) {
   EXPECT_TRUE(e.exited) << "signal " << e.signal << (e.hung ? ", hung" : "");
   EXPECT_EQ(e.status, 0);
   if (c.output_to_file) {
-    EXPECT_EQ(elsewhere.files().at("answer"),
+    EXPECT_EQ(elsewhere.entries().at("answer"),
               "\r\nFile not found in module LORIDEX  at address 0D2A:0010\r\n");
   } else {
     EXPECT_NE(r.shown().find(kReportShown), std::string::npos) << r.shown();
