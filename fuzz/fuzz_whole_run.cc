@@ -37,8 +37,8 @@ constexpr std::uint16_t kFirstSite = 0x0010;
 constexpr std::uint16_t kLastSite = 0x0168;
 
 constexpr std::array<Call, 7> kFailingCalls = {
-    Call::open_for_reading, Call::read_block,        Call::close_file,  Call::find_plain_file,
-    Call::delete_file,      Call::current_directory, Call::write_output};
+    Call::open_for_reading, Call::read_block, Call::close_file,  Call::find_plain_file,
+    Call::delete_file,      Call::full_name,  Call::write_output};
 
 struct Fault {
   Call call;
@@ -48,7 +48,7 @@ struct Fault {
 
 bool is_file_service(Call c) {
   return c == Call::open_for_reading || c == Call::read_block || c == Call::find_plain_file ||
-         c == Call::delete_file || c == Call::current_directory;
+         c == Call::delete_file || c == Call::full_name;
 }
 
 // The class of an injected failure, numbered as SysError counts (0 stands for the last).
@@ -59,7 +59,7 @@ SysError failure_class(char byte) {
 
 // The error number a failure of `call` must end the run with.
 int expected_error(Call call, SysError e) {
-  if (call == Call::current_directory) return 68;
+  if (call == Call::full_name) return 68;
   if (is_device_failure(e)) {
     switch (e) {
       case SysError::write_protected:

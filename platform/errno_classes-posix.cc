@@ -20,7 +20,7 @@
 
 #include <cerrno>
 
-#include "platform/errno_classes.h"
+#include "platform/errno_classes-posix.h"
 
 namespace loridex {
 

@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/errno_classes.h"
-#include "platform/posix_platform.h"
+#include "platform/errno_classes-posix.h"
+#include "platform/platform-posix.h"
 
 namespace loridex {
 
@@ -81,11 +81,13 @@ std::uint8_t* PosixPlatform::reserve_data_area(std::size_t bytes) {
   return data_area_;
 }
 
-SysError PosixPlatform::current_directory(std::string& path) {
+SysError PosixPlatform::full_name(std::string_view name, std::string& full) {
   std::string buffer(256, '\0');
   for (;;) {
     if (getcwd(buffer.data(), buffer.size()) != nullptr) {
-      path.assign(buffer.c_str());
+      full.assign(buffer.c_str());
+      if (full.empty() || full.back() != '/') full += '/';
+      full += name;
       return SysError::none;
     }
     if (errno != ERANGE) return file_error_class(errno);

@@ -5,7 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/posix_platform.h"
+#include "platform/platform-posix.h"
 #include "platform/tty-posix.h"
 
 namespace loridex {

@@ -69,9 +69,12 @@ class Platform {
   // never ends the process or asks the user.
   virtual void catch_device_failures() = 0;
 
-  // Files. Names are plain names relative to the current directory, '/' separating
-  // directories; the letters a to z match in either case.
-  virtual SysError current_directory(std::string& path) = 0;
+  // Files. Names are relative to the current directory, as the caller gave them;
+  // the host splits them into directories by its own rules, and the letters a
+  // to z match in either case.
+  // The name in full as the host writes it: the current directory, the host's
+  // separator, then the name; fails when the current directory cannot be read.
+  virtual SysError full_name(std::string_view name, std::string& full) = 0;
   virtual OpenResult open_for_reading(std::string_view name) = 0;
   virtual ReadResult read_block(int handle, std::span<std::uint8_t> buffer) = 0;
   virtual SysError close_file(int handle) = 0;

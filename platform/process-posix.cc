@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/posix_platform.h"
+#include "platform/platform-posix.h"
 
 namespace loridex {
 

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "platform/errno_classes.h"
-#include "platform/posix_platform.h"
+#include "platform/errno_classes-posix.h"
+#include "platform/platform-posix.h"
 #include "platform/tty-posix.h"
 
 namespace loridex {

@@ -60,11 +60,9 @@ std::string_view record_name(Run& run, StringSpace::Owner rec) {
 // ends the run with error 68 when the current directory cannot be read.
 std::string resolve_name(Run& run, Place at, std::string_view name) {
   std::string resolved;
-  if (run.system.current_directory(resolved) != SysError::none) {
+  if (run.system.full_name(name, resolved) != SysError::none) {
     fatal_error(run, Error::device_unavailable, at);
   }
-  if (resolved.empty() || resolved.back() != '/') resolved += '/';
-  resolved += name;
   for (char& c : resolved) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
   }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/errno_classes.h"
+#include "platform/errno_classes-posix.h"
 #include "runtime/errors.h"
 #include "tests/fake_platform.h"
 

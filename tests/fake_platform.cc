@@ -49,10 +49,12 @@ std::uint8_t* FakePlatform::reserve_data_area(std::size_t bytes) {
 
 void FakePlatform::catch_device_failures() { enter(Call::catch_device_failures); }
 
-SysError FakePlatform::current_directory(std::string& path) {
-  if (const SysError e = enter(Call::current_directory); e != SysError::none) return e;
+SysError FakePlatform::full_name(std::string_view name, std::string& full) {
+  if (const SysError e = enter(Call::full_name); e != SysError::none) return e;
   if (directory_lost) return SysError::file_not_found;
-  path = working_directory;
+  full = working_directory;
+  if (full.empty() || full.back() != '/') full += '/';
+  full += name;
   return SysError::none;
 }
 

@@ -16,7 +16,7 @@ namespace loridex::testing {
 enum class Call {
   reserve_data_area,
   catch_device_failures,
-  current_directory,
+  full_name,
   open_for_reading,
   read_block,
   close_file,
@@ -75,7 +75,7 @@ class FakePlatform final : public Platform {
 
   std::uint8_t* reserve_data_area(std::size_t bytes) override;
   void catch_device_failures() override;
-  SysError current_directory(std::string& path) override;
+  SysError full_name(std::string_view name, std::string& full) override;
   OpenResult open_for_reading(std::string_view name) override;
   ReadResult read_block(int handle, std::span<std::uint8_t> buffer) override;
   SysError close_file(int handle) override;

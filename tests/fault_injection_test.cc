@@ -59,7 +59,7 @@ std::span<const SysError> failures_of(Call call) {
   switch (call) {
     case Call::reserve_data_area:
       return kRefused;
-    case Call::current_directory:
+    case Call::full_name:
     case Call::open_for_reading:
     case Call::read_block:
     case Call::close_file:
@@ -114,7 +114,7 @@ constexpr RequestRow kRequestTable[] = {
 // that cannot be read gives 68 at every request that resolves a name, whatever
 // the cause.
 int error_of(Call call, SysError failure) {
-  if (call == Call::current_directory) return 68;
+  if (call == Call::full_name) return 68;
   for (const DeviceRow& row : kDeviceTable) {
     if (row.failure == failure) return row.error;
   }
@@ -319,7 +319,7 @@ std::vector<std::optional<Place>> sites_of(const Scenario& s, const FakePlatform
   for (std::size_t i = 0; i < clean.calls.size(); ++i) {
     std::optional<Place>& at = sites[i];
     switch (clean.calls[i]) {
-      case Call::current_directory:
+      case Call::full_name:
         ++resolutions;
         at = resolutions == 1   ? site::open_command
              : resolutions == 2 ? site::delete_command
@@ -463,7 +463,7 @@ std::string difference(const Scenario& s, const FakePlatform& clean, std::size_t
 const char* call_name(Call call) {
   static const char* const kNames[] = {
       "reserve_data_area",  "catch_device_failures",
-      "current_directory",  "open_for_reading",
+      "full_name",          "open_for_reading",
       "read_block",         "close_file",
       "find_plain_file",    "delete_file",
       "output_is_terminal", "input_is_terminal",

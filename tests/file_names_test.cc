@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lookup/call_sites.h"
-#include "platform/posix_platform.h"
+#include "platform/platform-posix.h"
 #include "tests/binary_run.h"
 #include "tests/case_name.h"
 #include "tests/error_report.h"
