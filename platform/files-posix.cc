@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "platform/errno_classes-posix.h"
@@ -28,9 +29,17 @@ bool same_but_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The host's allocator refused the memory for a request (ENOMEM): the same
+// event as a failed allocation of the program's own, so the run ends the same
+// way, through the allocation failure handler, rather than with a file error.
+void host_memory_refused() {
+  if (const std::new_handler handler = std::get_new_handler()) handler();
+}
+
 // The entry of `dir` that `want` names; the errno of the failure otherwise.
 int find_entry(const std::string& dir, std::string_view want, std::string& entry) {
   DIR* d = opendir(dir.c_str());
+  if (d == nullptr && errno == ENOMEM) host_memory_refused();
   if (d == nullptr) return errno;
   bool found = false;
   while (const dirent* e = readdir(d)) {

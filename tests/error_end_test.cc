@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/case_name.h"
 #include "tests/child_process.h"
@@ -16,6 +18,12 @@ namespace loridex::testing {
 namespace {
 
 using proc::Scratch;
+
+#ifdef LORIDEX_STATIC_BINARY
+constexpr bool kStaticBinary = true;
+#else
+constexpr bool kStaticBinary = false;
+#endif
 
 std::string report(std::string_view message, std::uint16_t offset) {
   char place[16];
@@ -141,6 +149,13 @@ TEST(FailingOutput, FileSizeLimitCutsTheAnswer) {
 // or runs through; it never aborts. The limits tried step down from the least
 // at which the run goes through, so the range holds every point at which the
 // memory runs out.
+//
+// A fully static binary has no loader: under the smallest limits the system
+// cannot start it (SIGSEGV), then the C library's start-up cannot get its
+// thread block (status 127), then, within one page above that, the C
+// library's first allocation fails before main (SIGSEGV). Those deaths say
+// nothing and lie below every limit at which the program runs; the last one
+// spans a page or two, not the allocator's usual 128 KB of padding.
 TEST(MemoryLimit, OutOfMemoryInsteadOfAborting) {
   Scratch dir;
   dir.write("LORIDEX.CMD", "dir\r\n");
@@ -166,12 +181,24 @@ TEST(MemoryLimit, OutOfMemoryInsteadOfAborting) {
     (goes_through(mid) ? high : low) = mid;
   }
   int out_of_memory = 0;
+  rlim_t lowest_run = high;        // the least limit at which the program ran
+  rlim_t highest_unstarted = 0;    // the greatest at which start-up gave status 127
+  std::vector<rlim_t> died_early;  // limits at which a static binary died by a signal
   for (rlim_t kb = high; kb + 1024 > high && kb > 4; kb -= 4) {
     SCOPED_TRACE(std::to_string(kb) + " KB");
     const proc::Run r = run_with(kb);
     ASSERT_FALSE(r.exit.hung);
+    if (kStaticBinary && !r.exit.exited && r.exit.signal == SIGSEGV) {
+      EXPECT_EQ(r.output, "");
+      died_early.push_back(kb);
+      continue;
+    }
     EXPECT_TRUE(r.exit.exited) << "ended by signal " << r.exit.signal << ": " << r.errors;
-    if (r.exit.status == 127) continue;  // the loader could not map the libraries
+    if (r.exit.status == 127) {  // the loader or the start-up could not get its memory
+      highest_unstarted = std::max(highest_unstarted, kb);
+      continue;
+    }
+    lowest_run = kb;
     EXPECT_EQ(r.exit.status, 0);
     EXPECT_EQ(r.errors, "");
     if (r.output == answer) continue;
@@ -183,6 +210,13 @@ TEST(MemoryLimit, OutOfMemoryInsteadOfAborting) {
     ++out_of_memory;
   }
   EXPECT_GT(out_of_memory, 0) << "no limit in the range ran short of memory inside the program";
+  for (const rlim_t kb : died_early) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
+    EXPECT_LT(kb, lowest_run) << "died by a signal where a smaller limit ran";
+    if (highest_unstarted != 0 && kb > highest_unstarted) {
+      EXPECT_LE(kb - highest_unstarted, 8u) << "died before main well above the start-up's limit";
+    }
+  }
 }
 
 }  // namespace
