@@ -23,6 +23,7 @@
 #include "fuzz/lookup_model.h"
 #include "fuzz/report_check.h"
 #include "platform/platform.h"
+#include "tests/expected_answer.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::fuzzing {
@@ -115,7 +116,7 @@ bool answer_form(std::string_view answer, const std::optional<std::string>& comm
   const std::string head = answer_head(*command, width);
   if (!answer.starts_with(head)) return false;
   const std::string_view rest = answer.substr(head.size());
-  if (rest == kNotFoundTail) return !report_follows;
+  if (rest == testing::answer::not_found_tail()) return !report_follows;
   if (!rest.starts_with("\r\n")) return false;
   const std::string_view body = rest.substr(2);
   return (body.empty() || body.ends_with("\r\n")) && only_crlf_line_ends(body) &&

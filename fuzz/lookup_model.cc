@@ -3,17 +3,13 @@
 #include "fuzz/field_model.h"
 #include "fuzz/report_check.h"
 #include "lookup/call_sites.h"
+#include "tests/expected_answer.h"
 
 namespace loridex::fuzzing {
 
 namespace {
 
 constexpr std::size_t kAlwaysFits = 30000;
-constexpr std::string_view kRule =
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";
-constexpr std::string_view kBanner = "LORIDEX 1.0 By TRELV for Quorvex     05,09,1997";
 
 bool starts_with_mark(const std::string& field, char mark) {
   return !field.empty() && field.front() == mark;
@@ -34,11 +30,12 @@ std::string stream_bytes(std::string_view text) {
 }
 
 std::string answer_head(std::string_view command, int width) {
-  std::string head = "\r\n";
-  head.append(kRule).append("\r\n").append(kBanner).append("\r\n").append(kRule).append("\r\n\r\n");
-  head += "Comando: ";
-  // The fit rule: a command that does not fit beside the label starts a new line.
-  if (static_cast<int>(command.size()) > width - 9) head += "\r\n";
+  std::string head = testing::answer::banner_block();
+  head += testing::answer::kLabel;
+  // The fit rule counts every byte of the command, those that stream mode leaves out too.
+  if (command.size() + testing::answer::kLabel.size() > static_cast<std::size_t>(width)) {
+    head += "\r\n";
+  }
   return head + stream_bytes(command) + "\r\n";
 }
 
@@ -70,7 +67,7 @@ std::optional<std::string> expected_output(const RunFiles& files) {
   std::string out = answer_head(command, files.width);
   if (!found) {
     if (at == help.fields.size() && help.past_end) return report_text(62, site::read_help.offset);
-    return out.append(kNotFoundTail);
+    return out.append(testing::answer::not_found_tail());
   }
   out += "\r\n";
   for (; at < help.fields.size(); ++at) {

@@ -16,10 +16,6 @@ std::string stream_bytes(std::string_view text);
 // The banner block and the command line, up to and with the command's line end.
 std::string answer_head(std::string_view command, int width);
 
-// What follows the command line when the topic is missing.
-inline constexpr std::string_view kNotFoundTail =
-    "Aten\x87\xC6o: comando n\xC6o encontrado.\r\n\r\n";
-
 struct RunFiles {
   std::optional<std::string> command_file;  // absent: no such file
   bool command_read_only = false;

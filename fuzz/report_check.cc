@@ -1,15 +1,13 @@
 #include "fuzz/report_check.h"
 
+#include "tests/error_report.h"
 #include "tests/expected_messages.h"
-
-#include <array>
-#include <utility>
 
 namespace loridex::fuzzing {
 
 namespace {
 
-constexpr std::string_view kTail = " in module LORIDEX  at address 0D2A:";
+constexpr std::string_view kTail = testing::kReportMiddle;
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -22,12 +20,7 @@ int hex_digit(char c) {
 std::string_view message_of(int number) { return testing::expected_message(number); }
 
 std::string report_text(int number, std::uint16_t offset) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "\r\n";
-  text += message_of(number);
-  text += kTail;
-  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(offset >> shift) & 0xF];
-  return text + "\r\n";
+  return testing::error_report(message_of(number), offset);
 }
 
 std::optional<Report> final_report(std::string_view output) {

@@ -58,14 +58,14 @@ inline Exit decode(int raw) {
   return e;
 }
 
-// Starts the program in `directory`; `arrange` runs in the child first, to set
-// up its streams and limits.
+// Starts the program in `directory`; `arrange` runs in the child once it is
+// there, to set up its streams and limits.
 inline pid_t start_program(const std::string& directory, const std::function<void()>& arrange) {
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    if (arrange) arrange();
     if (chdir(directory.c_str()) != 0) _exit(126);
+    if (arrange) arrange();
     execl(LORIDEX_BINARY, LORIDEX_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -115,13 +115,13 @@ struct Run {
   std::string errors;
 };
 
-// Runs the program with standard output in a file, unless `arrange` (run in the
-// child after the streams are set) points it elsewhere.
-inline Run run_redirected(const Scratch& dir, const std::function<void()>& arrange = {}) {
+// Runs the program in `directory` with standard output in a file, unless
+// `arrange` (run in the child after the streams are set) points it elsewhere.
+inline Run run_redirected(const std::string& directory, const std::function<void()>& arrange = {}) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");
-  const pid_t child = start_program(dir.path(), [&] {
+  const pid_t child = start_program(directory, [&] {
     setsid();  // no controlling terminal
     const int in = open("/dev/null", O_RDONLY);
     dup2(in, 0);
@@ -138,24 +138,39 @@ inline Run run_redirected(const Scratch& dir, const std::function<void()>& arran
   return r;
 }
 
-// The program on a pseudo-terminal of 80 columns and 25 rows that is its
-// controlling terminal. The test holds both ends: the master to type and to
-// read what is shown, the slave to look at the terminal's settings and at what
-// is left in its input queue.
+// What a terminal shows of `text`: its output processing turns each LF into CR LF.
+inline std::string as_shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\n') shown += '\r';
+    shown += c;
+  }
+  return shown;
+}
+
+// The program on a pseudo-terminal, by default of 80 columns and 25 rows and
+// its controlling terminal. The test holds both ends: the master to type and
+// to read what is shown, the slave to look at the terminal's settings and at
+// what is left in its input queue.
 class PtyRun {
  public:
   struct Options {
-    bool input_from_terminal = true;  // else standard input is /dev/null
-    std::string output_file;          // standard output to this file, not the terminal
-    std::string typed_ahead;          // keys in the input queue before the program starts
-    bool hangup_ignored = false;      // started with SIGHUP ignored, as by nohup
-    bool answers_cursor = true;       // the terminal answers the cursor query
+    int columns = 80;
+    int rows = 25;
+    // Else the terminal is only standard output: the process has no
+    // controlling terminal, and its standard input and errors are /dev/null.
+    bool controlling = true;
+    bool input_from_terminal = true;          // else standard input is /dev/null
+    std::string output_file;                  // standard output to this file, not the terminal
+    std::string typed_ahead;                  // keys in the input queue before the program starts
+    bool hangup_ignored = false;              // started with SIGHUP ignored, as by nohup
+    std::string cursor_answer = "\x1b[1;1R";  // to each cursor query; empty: none
   };
 
-  PtyRun(const Scratch& dir, const Options& options) : answers_cursor_(options.answers_cursor) {
+  PtyRun(const Scratch& dir, const Options& options) : cursor_answer_(options.cursor_answer) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
       throw std::runtime_error("openpty failed");
     }
@@ -165,7 +180,16 @@ class PtyRun {
     child_ = start_program(dir.path(), [&] {
       close(master_);
       close(go[1]);
-      if (login_tty(slave_) != 0) _exit(125);
+      if (options.controlling) {
+        if (login_tty(slave_) != 0) _exit(125);
+      } else {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(slave_, 1);
+        dup2(null, 2);
+        close(slave_);
+      }
       if (!options.input_from_terminal) dup2(open("/dev/null", O_RDONLY), 0);
       if (!options.output_file.empty()) {
         dup2(open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
@@ -229,7 +253,9 @@ class PtyRun {
     if (n <= 0) return false;
     const std::size_t from = shown_.size() >= 3 ? shown_.size() - 3 : 0;
     shown_.append(chunk, static_cast<std::size_t>(n));
-    if (answers_cursor_ && shown_.find("\x1b[6n", from) != std::string::npos) type("\x1b[1;1R");
+    if (!cursor_answer_.empty() && shown_.find("\x1b[6n", from) != std::string::npos) {
+      type(cursor_answer_);
+    }
     return true;
   }
 
@@ -312,7 +338,7 @@ class PtyRun {
   std::string shown_;
   bool ended_ = false;
   Exit exit_;
-  bool answers_cursor_;
+  std::string cursor_answer_;
 };
 
 // The terminal settings that a run must leave as it found them.

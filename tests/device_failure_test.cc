@@ -7,21 +7,16 @@
 
 #include <fcntl.h>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "platform/errno_classes-posix.h"
 #include "runtime/errors.h"
+#include "tests/error_report.h"
+#include "tests/expected_answer.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::testing {
 namespace {
-
-std::string report(std::string_view message, std::uint16_t offset) {
-  char place[16];
-  std::snprintf(place, sizeof place, "0D2A:%04X", unsigned{offset});
-  return "\r\n" + std::string(message) + " in module LORIDEX  at address " + place + "\r\n";
-}
 
 struct DeviceRow {
   SysError failure;
@@ -64,11 +59,7 @@ const Site kSites[] = {
 
 const std::string kHelp = "* DIR\r\nbody\r\n**\r\n";
 
-std::string whole_answer() {
-  const std::string rule(47, '\xCD');
-  return "\r\n" + rule + "\r\nLORIDEX 1.0 By TRELV for Quorvex     05,09,1997\r\n" + rule +
-         "\r\n\r\nComando: DIR\r\n\r\nbody\r\n";
-}
+const std::string kWholeAnswer = answer::found("DIR", {"body"});
 
 TEST(DeviceFailure, EveryRowEndsTheServiceAtWorkWithItsReport) {
   for (const Site& site : kSites) {
@@ -80,7 +71,8 @@ TEST(DeviceFailure, EveryRowEndsTheServiceAtWorkWithItsReport) {
       p.fail(site.call, site.nth, row.failure);
       const RunOutcome r = run_program(p);
       EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.output, (site.answered ? whole_answer() : "") + report(row.message, site.offset));
+      EXPECT_EQ(r.output,
+                (site.answered ? kWholeAnswer : "") + error_report(row.message, site.offset));
       if (site.call != Call::write_output) {
         EXPECT_EQ(p.count(site.call), site.nth) << "the failing request was tried again";
       }

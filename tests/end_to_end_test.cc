@@ -7,9 +7,10 @@
 #include <string>
 
 #include "lookup/call_sites.h"
-#include "tests/binary_run.h"
 #include "tests/case_name.h"
+#include "tests/child_process.h"
 #include "tests/error_report.h"
+#include "tests/expected_answer.h"
 #include "tests/string_room.h"
 
 namespace loridex::testing {
@@ -136,8 +137,8 @@ TEST_P(EndToEnd, AnswersAndLeavesFiles) {
   const ScratchDir dir;
   if (c.command) dir.write(kCommandFile, *c.command);
   if (c.help) dir.write(kHelpFile, *c.help);
-  const ProgramOutcome run = run_program_in(dir.path());
-  EXPECT_EQ(run.status, 0);
+  const proc::Run run = proc::run_redirected(dir.path());
+  EXPECT_EQ(run.exit.status, 0);
   EXPECT_EQ(run.output, c.output);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(dir.entries(), c.left);
@@ -180,14 +181,14 @@ TEST_F(LongBodyLine, FitsUpToTheComputedLength) {
   dir.write(kCommandFile, "x\r\n");
 
   dir.write(kHelpFile, help_file(n));
-  ProgramOutcome run = run_program_in(dir.path());
-  EXPECT_EQ(run.status, 0);
+  proc::Run run = proc::run_redirected(dir.path());
+  EXPECT_EQ(run.exit.status, 0);
   EXPECT_EQ(run.output, found("X", {kShortLine, std::string(n, 'b')}));
 
   dir.write(kCommandFile, "x\r\n");
   dir.write(kHelpFile, help_file(n + 1));
-  run = run_program_in(dir.path());
-  EXPECT_EQ(run.status, 0);
+  run = proc::run_redirected(dir.path());
+  EXPECT_EQ(run.exit.status, 0);
   EXPECT_EQ(run.output,
             found("X", {kShortLine}) + error_report("Out of string space", site::read_body));
 }

@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +12,8 @@
 
 #include "tests/case_name.h"
 #include "tests/child_process.h"
+#include "tests/error_report.h"
+#include "tests/expected_answer.h"
 
 namespace loridex::testing {
 namespace {
@@ -25,16 +26,7 @@ constexpr bool kStaticBinary = true;
 constexpr bool kStaticBinary = false;
 #endif
 
-std::string report(std::string_view message, std::uint16_t offset) {
-  char place[16];
-  std::snprintf(place, sizeof place, "0D2A:%04X", unsigned{offset});
-  return "\r\n" + std::string(message) + " in module LORIDEX  at address " + place + "\r\n";
-}
-
-const std::string kRule(47, '\xCD');
-const std::string kAnswerHead = "\r\n" + kRule +
-                                "\r\nLORIDEX 1.0 By TRELV for Quorvex     05,09,1997\r\n" + kRule +
-                                "\r\n\r\nComando: DIR\r\n\r\n";
+const std::string kAnswerHead = answer::found("DIR", {});
 const std::string kHelp = "* DIR\r\none\r\ntwo\r\n**\r\n";
 
 struct File {
@@ -59,7 +51,7 @@ TEST_P(ErrorEnd, ReportsAndLeavesTheFiles) {
   Scratch dir;
   if (c.command) dir.write("LORIDEX.CMD", c.command->bytes, c.command->mode);
   if (c.help) dir.write("LORIDEX.HLP", c.help->bytes, c.help->mode);
-  const proc::Run r = proc::run_redirected(dir);
+  const proc::Run r = proc::run_redirected(dir.path());
   EXPECT_TRUE(r.exit.exited);
   EXPECT_EQ(r.exit.status, 0);
   EXPECT_EQ(r.output, c.output);
@@ -72,31 +64,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrorPath{"missing command file",
                                 std::nullopt,
                                 File{kHelp},
-                                report("File not found", 0x0010),
+                                error_report("File not found", 0x0010),
                                 {{"LORIDEX.HLP", kHelp}}},
                       ErrorPath{"empty command file",
                                 File{""},
                                 File{kHelp},
-                                report("Input past end of file", 0x0018),
+                                error_report("Input past end of file", 0x0018),
                                 {{"LORIDEX.CMD", ""}, {"LORIDEX.HLP", kHelp}}},
                       // Root may delete it all the same: the program keeps a file without
                       // write permission as it would a read-only one.
                       ErrorPath{"read-only command file",
                                 File{"dir\r\n", 0444},
                                 File{kHelp},
-                                report("Path/File access error", 0x0040),
+                                error_report("Path/File access error", 0x0040),
                                 {{"LORIDEX.CMD", "dir\r\n"}, {"LORIDEX.HLP", kHelp}}},
                       ErrorPath{"missing help file",
                                 File{"dir\r\n"},
                                 std::nullopt,
-                                report("File not found", 0x0058),
+                                error_report("File not found", 0x0058),
                                 {}},
-                      ErrorPath{
-                          "topic body running to the end of the file",
-                          File{"dir\r\n"},
-                          File{"* DIR\r\none\r\ntwo\r\n"},
-                          kAnswerHead + "one\r\ntwo\r\n" + report("Input past end of file", 0x0118),
-                          {{"LORIDEX.HLP", "* DIR\r\none\r\ntwo\r\n"}}}),
+                      ErrorPath{"topic body running to the end of the file",
+                                File{"dir\r\n"},
+                                File{"* DIR\r\none\r\ntwo\r\n"},
+                                kAnswerHead + "one\r\ntwo\r\n" +
+                                    error_report("Input past end of file", 0x0118),
+                                {{"LORIDEX.HLP", "* DIR\r\none\r\ntwo\r\n"}}}),
     CaseName{});
 
 // Standard outputs that do not take the bytes: a full device, a pipe whose
@@ -106,7 +98,8 @@ TEST(FailingOutput, FullDeviceLosesTheBytes) {
   Scratch dir;
   dir.write("LORIDEX.CMD", "dir\r\n");
   dir.write("LORIDEX.HLP", kHelp);
-  const proc::Run r = proc::run_redirected(dir, [] { dup2(open("/dev/full", O_WRONLY), 1); });
+  const proc::Run r =
+      proc::run_redirected(dir.path(), [] { dup2(open("/dev/full", O_WRONLY), 1); });
   EXPECT_TRUE(r.exit.exited);
   EXPECT_EQ(r.exit.status, 0);
   EXPECT_EQ(r.errors, "");
@@ -122,7 +115,7 @@ TEST(FailingOutput, ClosedPipeDoesNotEndTheProcess) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     close(ends[0]);  // nobody reads
-    const proc::Run r = proc::run_redirected(dir, [&] { dup2(ends[1], 1); });
+    const proc::Run r = proc::run_redirected(dir.path(), [&] { dup2(ends[1], 1); });
     close(ends[1]);
     EXPECT_TRUE(r.exit.exited) << "ended by signal " << r.exit.signal;
     EXPECT_EQ(r.exit.status, 0);
@@ -135,7 +128,7 @@ TEST(FailingOutput, FileSizeLimitCutsTheAnswer) {
   Scratch dir;
   dir.write("LORIDEX.CMD", "dir\r\n");
   dir.write("LORIDEX.HLP", kHelp);
-  const proc::Run r = proc::run_redirected(dir, [] {
+  const proc::Run r = proc::run_redirected(dir.path(), [] {
     const rlimit limit{20, 20};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
@@ -164,7 +157,7 @@ TEST(MemoryLimit, OutOfMemoryInsteadOfAborting) {
   auto run_with = [&](rlim_t kb) {
     // The command file is written afresh for each run, as a run deletes it.
     dir.write("LORIDEX.CMD", "dir\r\n");
-    return proc::run_redirected(dir, [kb] {
+    return proc::run_redirected(dir.path(), [kb] {
       const rlimit limit{kb * 1024, kb * 1024};
       setrlimit(RLIMIT_AS, &limit);
     });
@@ -202,7 +195,7 @@ TEST(MemoryLimit, OutOfMemoryInsteadOfAborting) {
     EXPECT_EQ(r.exit.status, 0);
     EXPECT_EQ(r.errors, "");
     if (r.output == answer) continue;
-    const std::string report_text = "\r\nOut of memory\r\n";
+    const std::string report_text = start_up_report("Out of memory");
     ASSERT_GE(r.output.size(), report_text.size()) << r.output;
     const std::size_t head = r.output.size() - report_text.size();
     EXPECT_EQ(r.output.substr(head), report_text);

@@ -1,7 +1,10 @@
-// The error report that fatal_error writes, built from its parts.
+// The ending texts of a run written out for the tests and the fuzz targets,
+// rather than taken from the run-time, so that a wrong text there is caught:
+// the error report that fatal_error writes, the start-up report and the key
+// prompt. Free of the test framework, for the fuzz targets too.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,11 +12,29 @@
 
 namespace loridex::testing {
 
-// The report of a message at a place, its leading and ending CR LF included.
+// What stands between the message and the place's offset in every report.
+inline constexpr std::string_view kReportMiddle = " in module LORIDEX  at address 0D2A:";
+
+// The key prompt after a report at the console, ahead of its last line end.
+inline constexpr std::string_view kKeyPrompt = "\r\nHit any key to return to system";
+
+// The report of a message at an offset, its leading and ending CR LF included.
+inline std::string error_report(std::string_view message, std::uint16_t offset) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "\r\n";
+  text.append(message).append(kReportMiddle);
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(offset >> shift) & 0xF];
+  return text + "\r\n";
+}
+
+// The report of a message at a call site.
 inline std::string error_report(std::string_view message, Place at) {
-  char place[16];
-  std::snprintf(place, sizeof place, "%04X:%04X", unsigned{kCodeBase}, unsigned{at.offset});
-  return "\r\n" + std::string(message) + " in module LORIDEX  at address " + place + "\r\n";
+  return error_report(message, at.offset);
+}
+
+// The report of a failure before the run has started: the message alone, no place.
+inline std::string start_up_report(std::string_view message) {
+  return "\r\n" + std::string(message) + "\r\n";
 }
 
 }  // namespace loridex::testing

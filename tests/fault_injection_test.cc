@@ -20,6 +20,7 @@
 #include "runtime/screen_terminal.h"
 #include "tests/case_name.h"
 #include "tests/error_report.h"
+#include "tests/expected_answer.h"
 #include "tests/expected_messages.h"
 #include "tests/fake_platform.h"
 
@@ -151,15 +152,14 @@ Print text(Place site, std::string_view s) { return {site, std::string(s)}; }
 Print line(Place site, std::string_view s) { return {site, std::string(s) + "\r\n"}; }
 
 std::vector<Print> banner() {
-  const std::string rule(47, '\xCD');
-  return {line(site::banner_space_above, ""), line(site::banner_rule_above, rule),
-          line(site::banner_title, "LORIDEX 1.0 By TRELV for Quorvex     05,09,1997"),
-          line(site::banner_rule_below, rule), line(site::banner_space_below, "")};
+  return {line(site::banner_space_above, ""), line(site::banner_rule_above, answer::kSeparator),
+          line(site::banner_title, answer::kBanner),
+          line(site::banner_rule_below, answer::kSeparator), line(site::banner_space_below, "")};
 }
 
 std::vector<Print> found_answer(std::string_view command, std::vector<std::string_view> body) {
   std::vector<Print> a = banner();
-  a.push_back(text(site::label_found, "Comando: "));
+  a.push_back(text(site::label_found, answer::kLabel));
   a.push_back(line(site::command_found, command));
   a.push_back(line(site::blank_found, ""));
   for (const std::string_view b : body) a.push_back(line(site::print_body, b));
@@ -168,9 +168,9 @@ std::vector<Print> found_answer(std::string_view command, std::vector<std::strin
 
 std::vector<Print> missing_answer(std::string_view command) {
   std::vector<Print> a = banner();
-  a.push_back(text(site::label_missing, "Comando: "));
+  a.push_back(text(site::label_missing, answer::kLabel));
   a.push_back(line(site::command_missing, command));
-  a.push_back(line(site::message_missing, "Aten\x87\xC6o: comando n\xC6o encontrado."));
+  a.push_back(line(site::message_missing, answer::kNotFound));
   a.push_back(line(site::blank_missing, ""));
   return a;
 }
@@ -391,12 +391,12 @@ Expected expected_failure(const Scenario& s, const FakePlatform& clean,
   Expected e{clean.output.substr(0, before),
              !(clean_deleted && called_before(clean, Call::delete_file, i)), true, 0};
   if (call == Call::reserve_data_area) {
-    e.output += "\r\nOut of memory\r\n";  // no place, no key prompt
+    e.output += start_up_report("Out of memory");  // no place, no key prompt
     return e;
   }
   e.output += error_report(std::string(expected_message(error_of(call, failure))), *at);
   if (s.console) {
-    e.output += "\r\nHit any key to return to system\r\n";
+    e.output.append(kKeyPrompt).append("\r\n");
     e.keys = 1;
   }
   if (called_before(clean, Call::set_display_restore, i)) e.output += kDisplayRestore;

@@ -10,9 +10,10 @@
 
 #include "lookup/call_sites.h"
 #include "platform/platform-posix.h"
-#include "tests/binary_run.h"
 #include "tests/case_name.h"
+#include "tests/child_process.h"
 #include "tests/error_report.h"
+#include "tests/expected_answer.h"
 
 namespace loridex::testing {
 namespace {
@@ -99,8 +100,8 @@ TEST_P(FileNames, AreFoundWhateverTheirCase) {
       ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     }
   }
-  const ProgramOutcome run = run_program_in(dir.path());
-  EXPECT_EQ(run.status, 0);
+  const proc::Run run = proc::run_redirected(dir.path());
+  EXPECT_EQ(run.exit.status, 0);
   EXPECT_EQ(run.output, c.output);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(dir.entries(), c.left);
@@ -132,8 +133,10 @@ TEST(CurrentDirectory, RemovedIsDeviceUnavailable) {
   const ScratchDir dir;
   const std::string gone = dir.path() + "/gone";
   ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
-  const ProgramOutcome run = run_program_in(gone, /*remove_directory=*/true);
-  EXPECT_EQ(run.status, 0);
+  const proc::Run run = proc::run_redirected(gone, [&] {
+    if (rmdir(gone.c_str()) != 0) _exit(125);  // once the program is in it
+  });
+  EXPECT_EQ(run.exit.status, 0);
   EXPECT_EQ(run.output, error_report("Device unavailable", site::open_command));
   EXPECT_EQ(run.errors, "");
 }

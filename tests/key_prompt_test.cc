@@ -9,6 +9,7 @@
 
 #include "tests/case_name.h"
 #include "tests/child_process.h"
+#include "tests/error_report.h"
 
 namespace loridex::testing {
 namespace {
@@ -16,9 +17,9 @@ namespace {
 using proc::PtyRun;
 using proc::Scratch;
 
-const std::string kReportShown =
-    "\r\r\nFile not found in module LORIDEX  at address 0D2A:0010\r\r\n";
-const std::string kPromptShown = "\r\r\nHit any key to return to system";
+const std::string kReport = error_report("File not found", 0x0010);
+const std::string kReportShown = proc::as_shown(kReport);
+const std::string kPromptShown = proc::as_shown(kKeyPrompt);
 const std::string kHelp = "* DIR\r\nbody\r\n**\r\n";
 
 // A help file whose answer is far longer than a terminal buffers, so that the
@@ -119,8 +120,7 @@ TEST_P(NoKeyPrompt, ReportAloneAndTheRunEnds) {
   EXPECT_TRUE(e.exited) << "signal " << e.signal << (e.hung ? ", hung" : "");
   EXPECT_EQ(e.status, 0);
   if (c.output_to_file) {
-    EXPECT_EQ(elsewhere.entries().at("answer"),
-              "\r\nFile not found in module LORIDEX  at address 0D2A:0010\r\n");
+    EXPECT_EQ(elsewhere.entries().at("answer"), kReport);
   } else {
     EXPECT_NE(r.shown().find(kReportShown), std::string::npos) << r.shown();
   }
@@ -221,7 +221,7 @@ TEST(EndBySignalAtStart, DuringTheCursorQuery) {
     Scratch dir;
     dir.write("LORIDEX.HLP", kHelp);
     PtyRun::Options silent;
-    silent.answers_cursor = false;
+    silent.cursor_answer = "";
     PtyRun r(dir, silent);
     ASSERT_TRUE(r.wait_for_shown("\x1b[6n"));
     ASSERT_TRUE(r.wait_until([&] { return (r.settings().c_lflag & ICANON) == 0 || !r.running(); }));

@@ -15,6 +15,9 @@
 
 namespace loridex::testing {
 
+// What entries() gives for a directory in place of a file's bytes.
+inline const std::string kDirectoryEntry = "<directory>";
+
 // A fresh directory under /tmp, removed with everything in it at the end.
 class ScratchDir {
  public:
@@ -54,7 +57,7 @@ class ScratchDir {
     for (const auto& e : std::filesystem::directory_iterator(path_)) {
       const std::string name = e.path().filename().string();
       if (e.is_directory()) {
-        found[name] = "<directory>";
+        found[name] = kDirectoryEntry;
       } else {
         std::ifstream in(e.path(), std::ios::binary);
         found[name] = std::string(std::istreambuf_iterator<char>(in), {});

@@ -9,13 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/expected_answer.h"
+#include "tests/scratch_dir.h"
 
 namespace loridex::testing {
 namespace {
@@ -66,23 +67,17 @@ std::string single_quoted(const std::string& s) { return "'" + s + "'"; }
 class Pane {
  public:
   Pane(int columns, int rows, const std::string& command, const std::string& help,
-       const std::string& before, const std::string& redirect = "") {
-    char name[] = "/tmp/loridex-tmux-XXXXXX";
-    dir_ = mkdtemp(name);
-    socket_ = dir_ + "/tmux.socket";
-    std::ofstream(dir_ + "/LORIDEX.CMD", std::ios::binary) << command << "\r\n";
-    if (!help.empty()) std::ofstream(dir_ + "/LORIDEX.HLP", std::ios::binary) << help;
-    const std::string shell = "cd " + single_quoted(dir_) + " && " + before + "; " +
+       const std::string& before, const std::string& redirect = "")
+      : socket_(dir_.path() + "/tmux.socket") {
+    dir_.write("LORIDEX.CMD", command + "\r\n");
+    if (!help.empty()) dir_.write("LORIDEX.HLP", help);
+    const std::string shell = "cd " + single_quoted(dir_.path()) + " && " + before + "; " +
                               single_quoted(LORIDEX_BINARY) + redirect +
                               "; printf '[exit %d]' $?; exec sleep 600";
     tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
           std::to_string(rows), shell});
   }
-  ~Pane() {
-    tmux({"kill-server"});
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ~Pane() { tmux({"kill-server"}); }
   Pane(const Pane&) = delete;
   Pane& operator=(const Pane&) = delete;
 
@@ -131,10 +126,7 @@ class Pane {
   std::string cursor() {
     return tmux({"display-message", "-p", "#{cursor_x},#{cursor_y},#{cursor_flag}"}, true);
   }
-  std::string file(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string file(const std::string& name) { return dir_.entries().at(name); }
 
  private:
   std::string tmux(std::vector<std::string> args, bool capture = false) {
@@ -142,16 +134,17 @@ class Pane {
     return run_program(args, capture, nullptr);
   }
 
-  std::string dir_;
+  ScratchDir dir_;
   std::string socket_;
 };
 
+// The separator line as the pane shows it: each 0xCD is a ═.
 const std::string kRule = [] {
   std::string rule;
-  for (int i = 0; i < 47; ++i) rule += "═";
+  for (std::size_t i = 0; i < answer::kSeparator.size(); ++i) rule += "═";
   return rule;
 }();
-const std::string kBanner = "LORIDEX 1.0 By TRELV for Quorvex     05,09,1997";
+const std::string kBanner(answer::kBanner);
 const std::string kHelp = "* DIR\r\nLista os arquivos.\r\n\r\nUso:\tDIR [/P]\r\n*\r\n";
 
 class InTerminal : public ::testing::Test {
@@ -226,10 +219,11 @@ TEST_F(InTerminal, RedirectedOutputTakesTheWidthOfTheTerminal) {
   Pane pane(60, 25, command, kHelp, "printf 'before\\n'", " > answer.txt");
   const std::vector<std::string> rows = pane.wait_for("[exit 0]");
   EXPECT_EQ(rows[1], "[exit 0]");  // nothing of the answer on the screen
-  const std::string answer = pane.file("answer.txt");
-  EXPECT_NE(answer.find("\r\nComando: \r\nABCDEFGHIJKLMNOPQRSTUVWXYZ012345\r\n"), std::string::npos)
-      << answer;
-  EXPECT_NE(answer.find(std::string(47, '\xCD') + "\r\n"), std::string::npos);  // never broken
+  const std::string saved = pane.file("answer.txt");
+  EXPECT_NE(saved.find("\r\nComando: \r\nABCDEFGHIJKLMNOPQRSTUVWXYZ012345\r\n"), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find(std::string(answer::kSeparator) + "\r\n"),
+            std::string::npos);  // never broken
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -13,19 +12,12 @@
 #include "runtime/run.h"
 #include "runtime/termination.h"
 #include "runtime/text_input.h"
+#include "tests/error_report.h"
 #include "tests/expected_messages.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::testing {
 namespace {
-
-const std::string kPrompt = "\r\nHit any key to return to system";
-
-std::string report(std::string_view message, std::uint16_t offset) {
-  char place[16];
-  std::snprintf(place, sizeof place, "0D2A:%04X", unsigned{offset});
-  return "\r\n" + std::string(message) + " in module LORIDEX  at address " + place + "\r\n";
-}
 
 // Index of the first call of a kind, or the number of calls when there is none.
 std::size_t first_call(const FakePlatform& p, Call call) {
@@ -77,7 +69,7 @@ TEST(StartRun, RefusedDataAreaReportsOutOfMemoryAndChangesNothing) {
   p.files["LORIDEX.CMD"] = {"dir\r\n"};
   const RunOutcome r = run_program(p);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "\r\nOut of memory\r\n");
+  EXPECT_EQ(r.output, start_up_report("Out of memory"));
   EXPECT_EQ(p.count(Call::output_is_terminal), 0);
   EXPECT_EQ(p.count(Call::break_checking_off), 0);
   EXPECT_EQ(p.keys_waited, 0);
@@ -97,7 +89,7 @@ TEST(StartRun, MemoryLackingLaterEndsWithTheSameReport) {
     allocation_failed();
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(p.output, "\r\nOut of memory\r\n");
+  EXPECT_EQ(p.output, start_up_report("Out of memory"));
   EXPECT_EQ(p.open_handles(), 0);
   EXPECT_FALSE(p.break_off);
   EXPECT_EQ(p.keys_waited, 0);
@@ -145,7 +137,7 @@ TEST(FatalError, ReportFollowsTheAnswerWithoutTheFitRule) {
     fatal_error(run, Error::file_not_found, {0x30});
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(p.output, line + report("File not found", 0x30));
+  EXPECT_EQ(p.output, line + error_report("File not found", 0x30));
 }
 
 struct PromptCase {
@@ -162,7 +154,7 @@ TEST(FatalError, KeyPromptOnlyWhenBothStreamsAreTheTerminal) {
       {"output redirected", false, true, false},
       {"both redirected", false, false, false},
   };
-  const std::string missing = report("File not found", 0x0010);
+  const std::string missing = error_report("File not found", 0x0010);
   for (const PromptCase& c : cases) {
     SCOPED_TRACE(c.name);
     FakePlatform p;
@@ -178,7 +170,7 @@ TEST(FatalError, KeyPromptOnlyWhenBothStreamsAreTheTerminal) {
     }
     // Report and prompt come ahead of the key wait, one byte a write, and the
     // last line end after it; the console may add its own restore bytes later.
-    const std::string before_key = missing + kPrompt;
+    const std::string before_key = missing + std::string(kKeyPrompt);
     const std::size_t key = first_call(p, Call::wait_for_key);
     const auto writes_before_key = std::count(
         p.calls.begin(), p.calls.begin() + static_cast<std::ptrdiff_t>(key), Call::write_output);
@@ -190,7 +182,7 @@ TEST(FatalError, KeyPromptOnlyWhenBothStreamsAreTheTerminal) {
 
 // A standard output that takes no byte does not stop the ending.
 TEST(FatalError, LostReportBytesDoNotStopTheEnding) {
-  const std::string full = report("File not found", 0x0010);
+  const std::string full = error_report("File not found", 0x0010);
   for (const int lost : {1, 3, static_cast<int>(full.size())}) {
     SCOPED_TRACE(lost);
     FakePlatform p;
@@ -217,7 +209,7 @@ TEST(Ending, ClosesChannelsAndRestoresBreakCheckingLast) {
   const EndCase cases[] = {
       {"normal end with the help file open", "* DIR\r\nbody\r\n**\r\n", "body\r\n"},
       {"error end with the help file open", "* DIR\r\nbody\r\n",
-       "body\r\n" + report("Input past end of file", 0x0118)},
+       "body\r\n" + error_report("Input past end of file", 0x0118)},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
