@@ -1,16 +1,20 @@
-// A platform held in memory: files, standard output and the terminal, with
-// every call recorded and any call made to fail on demand. Drives the tests,
-// the fuzz targets and the fault injection.
+// The in-memory platform with every call recorded and any call made to fail
+// on demand. Drives the tests, the fuzz targets and the fault injection.
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "lookup/memory_run.h"
+#include "platform/memory_platform.h"
 
 namespace loridex::testing {
+
+using ::loridex::ProcessEnded;
+using ::loridex::RunOutcome;
+using FakeFile = ::loridex::MemoryFile;
 
 // Every kind of call the run-time makes into the platform.
 enum class Call {
@@ -34,44 +38,100 @@ enum class Call {
   end_process,
 };
 
-// Thrown by end_process, so that a run can end inside a test.
-struct ProcessEnded {
-  int status;
-};
+// The name of a kind of call, as the platform's interface spells it. A switch
+// with no default, so that the compiler reports a kind left without a name.
+constexpr std::string_view call_name(Call call) {
+  switch (call) {
+    case Call::reserve_data_area:
+      return "reserve_data_area";
+    case Call::catch_device_failures:
+      return "catch_device_failures";
+    case Call::full_name:
+      return "full_name";
+    case Call::open_for_reading:
+      return "open_for_reading";
+    case Call::read_block:
+      return "read_block";
+    case Call::close_file:
+      return "close_file";
+    case Call::find_plain_file:
+      return "find_plain_file";
+    case Call::delete_file:
+      return "delete_file";
+    case Call::output_is_terminal:
+      return "output_is_terminal";
+    case Call::input_is_terminal:
+      return "input_is_terminal";
+    case Call::terminal_size:
+      return "terminal_size";
+    case Call::cursor_position:
+      return "cursor_position";
+    case Call::write_output:
+      return "write_output";
+    case Call::set_display_restore:
+      return "set_display_restore";
+    case Call::break_checking_off:
+      return "break_checking_off";
+    case Call::break_checking_restore:
+      return "break_checking_restore";
+    case Call::wait_for_key:
+      return "wait_for_key";
+    case Call::end_process:
+      return "end_process";
+  }
+  return "?";
+}
 
-struct FakeFile {
-  std::string bytes;
-  bool read_only = false;
-  bool directory = false;
-};
+// The name of a failure class, as the platform's interface spells it; the
+// compiler reports a class left without a name.
+constexpr std::string_view failure_name(SysError failure) {
+  switch (failure) {
+    case SysError::none:
+      return "none";
+    case SysError::file_not_found:
+      return "file_not_found";
+    case SysError::path_not_found:
+      return "path_not_found";
+    case SysError::no_free_handle:
+      return "no_free_handle";
+    case SysError::access_denied:
+      return "access_denied";
+    case SysError::sharing_violation:
+      return "sharing_violation";
+    case SysError::lock_violation:
+      return "lock_violation";
+    case SysError::other:
+      return "other";
+    case SysError::write_protected:
+      return "write_protected";
+    case SysError::invalid_unit:
+      return "invalid_unit";
+    case SysError::out_of_paper:
+      return "out_of_paper";
+    case SysError::write_fault:
+      return "write_fault";
+    case SysError::drive_not_ready:
+      return "drive_not_ready";
+    case SysError::unknown_medium:
+      return "unknown_medium";
+    case SysError::disk_failure:
+      return "disk_failure";
+    case SysError::device_not_ready:
+      return "device_not_ready";
+    case SysError::device_failure:
+      return "device_failure";
+  }
+  return "?";
+}
 
-class FakePlatform final : public Platform {
+class FakePlatform final : public MemoryPlatform {
  public:
-  // Files by the name as spelt in the directory; matched like the real platform.
-  std::map<std::string, FakeFile> files;
-  std::string working_directory = "/HOME/USER";
-  bool directory_lost = false;  // the current directory was removed
-  bool refuse_data_area = false;
-  std::size_t block_limit = 512;  // the most bytes one read returns
-
-  bool stdout_is_terminal = false;
-  bool stdin_is_terminal = false;
-  TerminalSize size{80, 25};
-  CursorPosition cursor{true, 1, 1};
-
   // Makes the nth call (counted from 1) of a kind fail with the given class.
   void fail(Call call, int nth, SysError error) { faults_.push_back({call, nth, error}); }
 
-  std::string output;                      // every byte written to standard output
   std::vector<Call> calls;                 // every call, in order
   std::vector<std::size_t> output_before;  // output.size() when each of `calls` was made
-  std::string display_restore;             // the bytes last given to set_display_restore
-  int keys_waited = 0;
-  bool break_off = false;  // between break_checking_off and its restore
-  int open_handles() const { return static_cast<int>(handles_.size()); }
   int count(Call call) const;
-  // The name of the file as spelt in the directory that `name` matches, if any.
-  std::optional<std::string> match(std::string_view name) const;
 
   std::uint8_t* reserve_data_area(std::size_t bytes) override;
   void catch_device_failures() override;
@@ -98,27 +158,14 @@ class FakePlatform final : public Platform {
     int nth;
     SysError error;
   };
-  struct Handle {
-    std::string name;
-    std::size_t position = 0;
-  };
   // Records the call and gives the failure injected for it, if any.
   SysError enter(Call call);
 
   std::vector<Fault> faults_;
   std::map<Call, int> entered_;  // calls of each kind so far: count() without a scan
-  std::map<int, Handle> handles_;
-  int next_handle_ = 5;
-  std::vector<std::uint8_t> area_;
-};
-
-// What one run left behind.
-struct RunOutcome {
-  int status;
-  std::string output;
 };
 
 // Runs the program from start to end on the fake platform.
-RunOutcome run_program(FakePlatform& platform);
+inline RunOutcome run_program(FakePlatform& platform) { return run_in_memory(platform); }
 
 }  // namespace loridex::testing

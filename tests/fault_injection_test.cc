@@ -460,44 +460,6 @@ std::string difference(const Scenario& s, const FakePlatform& clean, std::size_t
   return "";
 }
 
-const char* call_name(Call call) {
-  static const char* const kNames[] = {
-      "reserve_data_area",  "catch_device_failures",
-      "full_name",          "open_for_reading",
-      "read_block",         "close_file",
-      "find_plain_file",    "delete_file",
-      "output_is_terminal", "input_is_terminal",
-      "terminal_size",      "cursor_position",
-      "write_output",       "set_display_restore",
-      "break_checking_off", "break_checking_restore",
-      "wait_for_key",       "end_process",
-  };
-  return kNames[static_cast<int>(call)];
-}
-
-const char* failure_name(SysError failure) {
-  static const char* const kNames[] = {
-      "none",
-      "file_not_found",
-      "path_not_found",
-      "no_free_handle",
-      "access_denied",
-      "sharing_violation",
-      "lock_violation",
-      "other",
-      "write_protected",
-      "invalid_unit",
-      "out_of_paper",
-      "write_fault",
-      "drive_not_ready",
-      "unknown_medium",
-      "disk_failure",
-      "device_not_ready",
-      "device_failure",
-  };
-  return kNames[static_cast<int>(failure)];
-}
-
 // ---------------------------------------------------------------------------
 // The walk.
 
@@ -533,7 +495,8 @@ TEST_P(FaultInjection, EveryCallFailsInTurnWithEachClass) {
       const std::string d = difference(s, clean, i, e, p, r);
       if (!d.empty()) {
         faults.push_back(std::string(call_name(call)) + " #" + std::to_string(nth) + " (call " +
-                         std::to_string(i) + ") fails with " + failure_name(failure) + ": " + d);
+                         std::to_string(i) + ") fails with " + std::string(failure_name(failure)) +
+                         ": " + d);
       }
     }
   }

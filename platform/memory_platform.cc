@@ -1,0 +1,85 @@
+#include "platform/memory_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace loridex {
+
+namespace {
+
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return fold(x) == fold(y); });
+}
+
+}  // namespace
+
+std::optional<std::string> MemoryPlatform::match(std::string_view name) const {
+  for (const auto& [spelt, file] : files) {  // byte order, whatever the spelling asked
+    if (same_but_case(spelt, name)) return spelt;
+  }
+  return std::nullopt;
+}
+
+std::uint8_t* MemoryPlatform::reserve_data_area(std::size_t bytes) {
+  if (refuse_data_area) return nullptr;
+  area_.assign(bytes, 0xEE);
+  return area_.data();
+}
+
+SysError MemoryPlatform::full_name(std::string_view name, std::string& full) {
+  if (directory_lost) return SysError::file_not_found;
+  full = working_directory;
+  if (full.empty() || full.back() != '/') full += '/';
+  full += name;
+  return SysError::none;
+}
+
+OpenResult MemoryPlatform::open_for_reading(std::string_view name) {
+  const auto spelt = match(name);
+  if (!spelt) return {SysError::file_not_found, -1};
+  if (files.at(*spelt).directory) return {SysError::access_denied, -1};
+  const int handle = next_handle_++;
+  handles_[handle] = Handle{*spelt, 0};
+  return {SysError::none, handle};
+}
+
+ReadResult MemoryPlatform::read_block(int handle, std::span<std::uint8_t> buffer) {
+  Handle& h = handles_.at(handle);
+  const std::string& bytes = files.at(h.name).bytes;
+  const std::size_t n =
+      std::min({buffer.size(), block_limit, bytes.size() - std::min(h.position, bytes.size())});
+  std::memcpy(buffer.data(), bytes.data() + h.position, n);
+  h.position += n;
+  return {SysError::none, n};
+}
+
+SysError MemoryPlatform::close_file(int handle) {
+  handles_.erase(handle);
+  return SysError::none;
+}
+
+SysError MemoryPlatform::find_plain_file(std::string_view name) {
+  const auto spelt = match(name);
+  if (!spelt || files.at(*spelt).directory) return SysError::file_not_found;
+  return SysError::none;
+}
+
+SysError MemoryPlatform::delete_file(std::string_view name) {
+  const auto spelt = match(name);
+  if (!spelt || files.at(*spelt).directory) return SysError::file_not_found;
+  if (files.at(*spelt).read_only) return SysError::access_denied;
+  files.erase(*spelt);
+  return SysError::none;
+}
+
+SysError MemoryPlatform::write_output(std::span<const std::uint8_t> bytes) {
+  output.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return SysError::none;
+}
+
+void MemoryPlatform::end_process(int status) { throw ProcessEnded{status}; }
+
+}  // namespace loridex
