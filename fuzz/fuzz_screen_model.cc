@@ -25,15 +25,18 @@ namespace loridex::fuzzing {
 namespace {
 
 // Records what the model does to the display on a grid of cells, checking each
-// change as it comes, and passes every change on to the terminal.
+// change as it comes, and passes every change on to the terminal. The grid's
+// rows are as wide as the terminal's where it is wider than the display: rows
+// are moved and emptied whole.
 class Recorder final : public DisplayOutput {
  public:
-  Recorder(int width, int rows, ScreenTerminal& terminal, const std::string& sent)
+  Recorder(int width, int rows, int columns, ScreenTerminal& terminal, const std::string& sent)
       : width_(width),
+        span_(std::max(width, columns)),
         rows_(rows),
         terminal_(terminal),
         sent_(sent),
-        cells_(static_cast<std::size_t>(width * rows), kStartText) {}
+        cells_(static_cast<std::size_t>(span_ * rows), kStartText) {}
 
   char cell(int row, int column) const { return cells_[index(row, column)]; }
   int bells() const { return bells_; }
@@ -46,14 +49,14 @@ class Recorder final : public DisplayOutput {
   void scroll_view() override {
     FUZZ_EXPECT(hidden_, "the view scrolled before the first use", sent_);
     ++changes_;
-    std::copy(cells_.begin() + width_, cells_.begin() + width_ * (rows_ - 1), cells_.begin());
-    std::fill_n(cells_.begin() + width_ * (rows_ - 2), width_, ' ');
+    std::copy(cells_.begin() + span_, cells_.begin() + span_ * (rows_ - 1), cells_.begin());
+    std::fill_n(cells_.begin() + span_ * (rows_ - 2), span_, ' ');
     terminal_.scroll_view();
   }
   void empty_view() override {
     FUZZ_EXPECT(hidden_, "the view emptied before the first use", sent_);
     ++changes_;
-    std::fill_n(cells_.begin(), width_ * (rows_ - 1), ' ');
+    std::fill_n(cells_.begin(), span_ * (rows_ - 1), ' ');
     terminal_.empty_view();
   }
   void put_glyphs(int row, int column, std::string_view bytes) override {
@@ -80,10 +83,10 @@ class Recorder final : public DisplayOutput {
 
  private:
   std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * width_ + column - 1);
+    return static_cast<std::size_t>((row - 1) * span_ + column - 1);
   }
 
-  int width_, rows_;
+  int width_, span_, rows_;
   ScreenTerminal& terminal_;
   const std::string& sent_;
   std::vector<char> cells_;
@@ -109,7 +112,7 @@ void check(std::string_view input) {
   display.set_up(width, rows, cursor_known, start_row, start_column);
   ScreenTerminal terminal;
   terminal.set_up(width, rows, columns);
-  Recorder recorder(width, rows, terminal, sent);
+  Recorder recorder(width, rows, columns, terminal, sent);
   ReferenceDisplay want(width, rows, cursor_known, start_row, start_column);
   TerminalTracker shown_on(columns, rows, std::string(1, kStartText));
 
@@ -138,15 +141,21 @@ void check(std::string_view input) {
                 "the terminal's cursor is not at the display's cursor after a print", sent);
   }
 
-  // What the display and the terminal show at the end, cell by cell.
+  // What the display and the terminal show at the end, cell by cell; past the
+  // display's width the terminal shows what the whole rows' moves and emptying left.
+  const auto glyph = [](char b) {
+    return TerminalTracker::pack(cp850_glyph(static_cast<std::uint8_t>(b)));
+  };
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= width; ++c) {
       FUZZ_EXPECT(recorder.cell(r, c) == want.cell(r, c),
                   "the display differs from the screen rules", sent);
-      FUZZ_EXPECT(c > shown || shown_on.cell(r, c) ==
-                                   TerminalTracker::pack(
-                                       cp850_glyph(static_cast<std::uint8_t>(want.cell(r, c)))),
+      FUZZ_EXPECT(c > shown || shown_on.cell(r, c) == glyph(want.cell(r, c)),
                   "the terminal shows other text than the display", sent);
+    }
+    for (int c = width + 1; c <= columns; ++c) {
+      FUZZ_EXPECT(shown_on.cell(r, c) == glyph(recorder.cell(r, c)),
+                  "the terminal past the display's width differs from its rows", sent);
     }
   }
 }

@@ -10,6 +10,8 @@ namespace loridex {
 
 // The changes the model makes to the display, in the order it makes them.
 // Every character and every emptied cell is in the text colour, light grey on black.
+// Where the output's rows are wider than the display, a row is moved or emptied
+// whole, the columns past the display's width included; glyphs stay within it.
 class DisplayOutput {
  public:
   virtual ~DisplayOutput() = default;
@@ -17,7 +19,7 @@ class DisplayOutput {
   virtual void empty_display() = 0;
   // The view's rows move up one line and its bottom row is emptied.
   virtual void scroll_view() = 0;
-  // Every row of the view is emptied; the display's last row keeps its text.
+  // Every row of the view is emptied (the form feed); the display's last row keeps its text.
   virtual void empty_view() = 0;
   // The characters of code page 850 bytes from (row, column) on; never past the width.
   virtual void put_glyphs(int row, int column, std::string_view bytes) = 0;

@@ -5,11 +5,16 @@
 // cells are written as spaces in the text colour, since not every terminal
 // fills an erase with the current background. Glyphs past the terminal's
 // last column (a 40-column display on a narrower terminal) are not shown.
+// On a terminal wider than the display the rows are the terminal's: a scroll
+// moves all their columns, and a row that the display empties (a scroll's new
+// bottom row, the view at a form feed, every row at a mode change) is emptied
+// across all of them, so no older text stays to the right of the display.
 //
 // Terminal sequences sent:
 //   ESC [ 0 ; 37 ; 40 m   SGR: the text colour, light grey on black, ahead of
 //                         the first character or emptied cell of each block
 //   ESC [ row ; col H     CUP: places the cursor
+//   SP ... SP             an emptied row: one space for each of the terminal's columns
 //   ESC [ H ESC [ 2 J     cursor home, then the whole terminal erased (mode change)
 //   ESC [ 1 ; bottom r    DECSTBM: scrolling region = the view; moves the cursor home
 //   LF                    on the region's bottom row: the region scrolls up one line
@@ -57,8 +62,8 @@ void ScreenTerminal::place(int row, int column) {
 void ScreenTerminal::empty_row(int row) {
   text_colour();
   place(row, 1);
-  block_.append(static_cast<std::size_t>(shown_columns_), ' ');
-  at_row_ = 0;  // possibly waiting to wrap
+  block_.append(static_cast<std::size_t>(terminal_columns_), ' ');
+  at_row_ = 0;  // waiting to wrap
 }
 
 void ScreenTerminal::empty_display() {

@@ -311,6 +311,56 @@ TEST(ScreenOnTerminal, WiderTerminalKeepsTheDisplayAtEightyColumns) {
   EXPECT_EQ(s.terminal.row(4), digits(100).substr(80));
 }
 
+// On a terminal wider than the display the view's rows are the terminal's
+// rows: a scroll moves all their columns, and a form feed or a mode change
+// empties all of them in the text colour; the display's last row keeps its
+// text except at the mode change.
+TEST(ScreenOnTerminal, RowsSpanAllColumnsOfAWiderTerminal) {
+  for (const int columns : {100, 60}) {  // displays of 80 and of 40 columns
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    // Every row full to the terminal's edge: its number, then a letter of its own.
+    const auto old_row = [columns](int r) {
+      const std::string number = std::to_string(r);
+      return number + std::string(columns - number.size(), static_cast<char>('a' + r));
+    };
+    std::string before;
+    for (int r = 1; r <= 25; ++r) before += "\x1b[" + std::to_string(r) + ";1H" + old_row(r);
+    const auto emptied = [columns](const ScreenRun& s, int row) {
+      if (s.terminal.row(row) != "") return false;
+      for (int col = 1; col <= columns; ++col) {
+        if (!s.terminal.in_text_colour(row, col)) return false;
+      }
+      return true;
+    };
+    {
+      ScreenRun s(columns, 25, {true, 5, 1}, before + "\x1b[5;1H");
+      s.text("\x0CZ");
+      EXPECT_EQ(s.terminal.row(1), "Z");
+      for (int col = 2; col <= columns; ++col)
+        EXPECT_TRUE(s.terminal.in_text_colour(1, col)) << col;
+      for (int r = 2; r <= 24; ++r) EXPECT_TRUE(emptied(s, r)) << "form feed, row " << r;
+      EXPECT_EQ(s.terminal.row(25), old_row(25));
+    }
+    {  // Started on the last row: the first use scrolls the view, the line end again.
+      ScreenRun s(columns, 25, {true, 25, 1}, before + "\x1b[25;1H");
+      s.line("A");
+      EXPECT_EQ(s.terminal.row(1), old_row(3));
+      EXPECT_EQ(s.terminal.row(22), old_row(24));
+      EXPECT_EQ(s.terminal.row(23), "A");
+      for (int col = 2; col <= columns; ++col)
+        EXPECT_TRUE(s.terminal.in_text_colour(23, col)) << col;
+      EXPECT_TRUE(emptied(s, 24)) << "scroll";
+      EXPECT_EQ(s.terminal.row(25), old_row(25));
+    }
+    {
+      ScreenRun s(columns, 25, {false, 0, 0}, before);
+      s.line("hi");
+      EXPECT_EQ(s.terminal.row(1), "hi");
+      for (int r = 2; r <= 25; ++r) EXPECT_TRUE(emptied(s, r)) << "mode change, row " << r;
+    }
+  }
+}
+
 TEST(ScreenOnTerminal, GlyphsOfCodePage850AndOfControlBytes) {
   ScreenRun s(80, 25, {true, 1, 1});
   s.line(std::string("\x87\xC6\xCD\x01\x00\x08\x1A\x7F\xF0Z\x07!", 12));
