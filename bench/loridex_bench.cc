@@ -6,9 +6,10 @@
 #include <string>
 
 #include "bench/help_files.h"
+#include "runtime/channels.h"
+#include "runtime/field_reader.h"
 #include "runtime/run.h"
 #include "runtime/termination.h"
-#include "runtime/text_input.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::bench {

@@ -9,9 +9,10 @@
 #include "fuzz/field_model.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/report_check.h"
+#include "runtime/channels.h"
+#include "runtime/field_reader.h"
 #include "runtime/run.h"
 #include "runtime/termination.h"
-#include "runtime/text_input.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::fuzzing {

@@ -3,11 +3,12 @@
 #include <string_view>
 
 #include "lookup/call_sites.h"
+#include "runtime/channels.h"
 #include "runtime/console.h"
+#include "runtime/field_reader.h"
 #include "runtime/run.h"
 #include "runtime/strings.h"
 #include "runtime/termination.h"
-#include "runtime/text_input.h"
 
 namespace loridex {
 

@@ -1,5 +1,7 @@
 #include "runtime/console.h"
 
+#include <optional>
+
 #include "runtime/run.h"
 #include "runtime/screen.h"
 #include "runtime/termination.h"
@@ -23,7 +25,10 @@ int current_column(const Run& run) {
 // redirected device ends the run; a byte the system does not take is lost.
 void put_stream_byte(Run& run, Place at, std::uint8_t b) {
   const SysError e = run.system.write_output({&b, 1});
-  if (is_device_failure(e)) fatal_error(run, device_failure_error(e), at);
+  if (e == SysError::none) return;
+  if (const std::optional<Error> error = failure_error(Request::write, e)) {
+    fatal_error(run, *error, at);
+  }
 }
 
 void write_stream(Run& run, Place at, std::string_view bytes) {

@@ -23,9 +23,13 @@ struct ConsoleState {
   ScreenTerminal terminal;         // screen mode: the terminal that shows the display
 };
 
+// Chooses screen or stream mode once and reads the display's size.
 void setup_console(Run& run);
+// Writes the bytes of s, on a new line first when they do not fit in the rest of this one.
 void print_text(Run& run, Place at, StrArg s);
+// As print_text, then a line end.
 void print_line(Run& run, Place at, StrArg s);
+// Puts the terminal back as it was before the run, in screen mode.
 void restore_console(Run& run);
 
 }  // namespace loridex

@@ -34,35 +34,91 @@ std::string_view error_text(Error error) {
   return error_message(static_cast<std::uint8_t>(error));
 }
 
-Error device_failure_error(SysError failure) {
-  switch (failure) {
-    case SysError::sharing_violation:
-    case SysError::lock_violation:
-    case SysError::write_protected:
-      return Error::permission_denied;
-    case SysError::invalid_unit:
-      return Error::device_unavailable;
-    case SysError::out_of_paper:
-      return Error::out_of_paper;
-    case SysError::write_fault:
-      return Error::device_fault;
-    case SysError::drive_not_ready:
-      return Error::disk_not_ready;
-    case SysError::unknown_medium:
-      return Error::disk_media_error;
-    case SysError::device_not_ready:
-      return Error::device_timeout;
-    default:
-      return Error::device_io_error;
+namespace {
+
+// A device failure ends any request with the error of its row, a write
+// included; the current directory is the one exception (see failure_error).
+struct DeviceRow {
+  SysError failure;
+  Error error;
+};
+constexpr DeviceRow kDeviceRows[] = {
+    {SysError::write_protected, Error::permission_denied},
+    {SysError::invalid_unit, Error::device_unavailable},
+    {SysError::out_of_paper, Error::out_of_paper},
+    {SysError::write_fault, Error::device_fault},
+    {SysError::drive_not_ready, Error::disk_not_ready},
+    {SysError::unknown_medium, Error::disk_media_error},
+    {SysError::disk_failure, Error::device_io_error},
+    {SysError::device_not_ready, Error::device_timeout},
+    {SysError::device_failure, Error::device_io_error},
+};
+
+// The other failures, by the request that meets them. An open tells a missing
+// path (76) and a refusal (75, or 70 for another program's sharing or lock
+// hold) from all else (53); reads and closes split those holds (70) from every
+// other failure (75); the look-up of the file to delete finds nothing,
+// whatever the cause (53); the delete itself is refused (75: another
+// program's hold refuses it as a read-only file does) or fails (53); a write
+// that fails short of the device loses its bytes and ends nothing.
+constexpr Error kLost{0};
+struct RequestRow {
+  SysError failure;
+  Error open, read, close, find, remove, write;
+};
+constexpr Error E53 = Error::file_not_found;
+constexpr Error E70 = Error::permission_denied;
+constexpr Error E75 = Error::path_file_access_error;
+constexpr Error E76 = Error::path_not_found;
+// clang-format off
+constexpr RequestRow kRequestRows[] = {
+    //                            open  read  close  find  delete  write
+    {SysError::file_not_found,    E53,  E75,  E75,   E53,  E53,    kLost},
+    {SysError::path_not_found,    E76,  E75,  E75,   E53,  E53,    kLost},
+    {SysError::no_free_handle,    E53,  E75,  E75,   E53,  E53,    kLost},
+    {SysError::access_denied,     E75,  E75,  E75,   E53,  E75,    kLost},
+    {SysError::sharing_violation, E70,  E70,  E70,   E53,  E75,    kLost},
+    {SysError::lock_violation,    E70,  E70,  E70,   E53,  E75,    kLost},
+    {SysError::other,             E53,  E75,  E75,   E53,  E53,    kLost},
+};
+// clang-format on
+
+Error column(const RequestRow& row, Request request) {
+  switch (request) {
+    case Request::open:
+      return row.open;
+    case Request::read:
+      return row.read;
+    case Request::close:
+      return row.close;
+    case Request::find:
+      return row.find;
+    case Request::remove:
+      return row.remove;
+    case Request::write:
+    case Request::full_name:
+      break;
   }
+  return row.write;
 }
 
-Error read_failure_error(SysError failure) {
-  if (failure == SysError::sharing_violation || failure == SysError::lock_violation) {
-    return Error::permission_denied;
+}  // namespace
+
+std::optional<Error> failure_error(Request request, SysError failure) {
+  if (failure == SysError::none) return std::nullopt;
+  // A current directory that cannot be read leaves the name unresolved,
+  // whatever the cause.
+  if (request == Request::full_name) return Error::device_unavailable;
+  for (const DeviceRow& row : kDeviceRows) {
+    if (row.failure == failure) return row.error;
   }
-  if (is_device_failure(failure)) return device_failure_error(failure);
-  return Error::path_file_access_error;
+  for (const RequestRow& row : kRequestRows) {
+    if (row.failure != failure) continue;
+    const Error e = column(row, request);
+    if (e == kLost) return std::nullopt;
+    return e;
+  }
+  return std::nullopt;
 }
 
 }  // namespace loridex

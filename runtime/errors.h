@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -39,11 +40,19 @@ std::string_view error_message(std::uint8_t number);
 // The report text of an error, the unnumbered condition included.
 std::string_view error_text(Error error);
 
-// The error of a device failure, by the first matching row of the device table.
-Error device_failure_error(SysError failure);
+// The system requests whose failures the services turn into run-time errors.
+enum class Request : std::uint8_t {
+  full_name,  // the name in full, against the current directory
+  open,       // opening a file for reading
+  read,       // reading a block of an open file
+  close,      // closing an open file
+  find,       // looking up the plain file to delete
+  remove,     // deleting a file
+  write,      // writing to standard output
+};
 
-// The error of a refused read or close: sharing and lock conflicts give 70,
-// device failures their own, everything else 75.
-Error read_failure_error(SysError failure);
+// The error that `failure` of `request` ends the service with; none where the
+// failure ends nothing (a write whose bytes are lost).
+std::optional<Error> failure_error(Request request, SysError failure);
 
 }  // namespace loridex

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/string_space.h"
-#include "runtime/text_input.h"
 
 namespace loridex {
 

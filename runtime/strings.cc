@@ -8,10 +8,6 @@
 
 namespace loridex {
 
-StrVar::StrVar(Run& run) : owner_(run.strings.new_owner()) {
-  if (owner_ == 0) fatal_error(run, Error::out_of_memory, Place{0});
-}
-
 std::string_view StrArg::view(const Run& run) const {
   if (kind_ == Kind::fixed) return fixed_;
   if (owner_ == 0 || !run.strings.holds(owner_)) return {};
@@ -81,7 +77,16 @@ Temp copy_part(Run& run, Place at, const StrArg& s, std::size_t start, std::size
 }  // namespace
 
 void assign_text(Run& run, Place at, StrVar& var, StrArg s) {
-  const StringSpace::Owner target = var.owner();
+  if (var.owner_ == 0) {
+    // The first value needs an owner record; an empty one does not.
+    if (s.view(run).empty()) {
+      s.done(run, at);
+      return;
+    }
+    var.owner_ = run.strings.new_owner();
+    if (var.owner_ == 0) fatal_error(run, Error::out_of_memory, at);
+  }
+  const StringSpace::Owner target = var.owner_;
   if (s.kind_ == StrArg::Kind::temporary) {
     // The temporary's bytes become the value as they stand.
     const StringSpace::Owner from = s.owner_;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/run.h"
-#include "runtime/text_input.h"
 
 namespace loridex {
 
@@ -63,7 +63,9 @@ Run* g_allocating_run = nullptr;
 [[noreturn]] void memory_exhausted(Run& run) {
   if (run.ending) end_now(run);
   run.ending = true;
-  write_direct(run, "\r\nOut of memory\r\n");
+  write_direct(run, "\r\n");
+  write_direct(run, error_text(Error::out_of_memory));
+  write_direct(run, "\r\n");
   close_channels_quietly(run);
   finish(run);
 }

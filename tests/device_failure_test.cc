@@ -112,7 +112,7 @@ TEST(DeviceFailure, HostErrorsOfFileRequests) {
   };
   for (const ErrnoRow& row : rows) {
     SCOPED_TRACE(row.error);
-    EXPECT_EQ(error_text(read_failure_error(file_error_class(row.error))), row.message);
+    EXPECT_EQ(error_text(*failure_error(Request::read, file_error_class(row.error))), row.message);
   }
   for (const int device_level : {EROFS, ENXIO, ENODEV, ENOMEDIUM, EMEDIUMTYPE, EIO, ETIMEDOUT}) {
     EXPECT_TRUE(is_device_failure(file_error_class(device_level))) << device_level;
@@ -157,15 +157,18 @@ TEST(DeviceFailure, HostErrorsOfWritesToStandardOutput) {
       EXPECT_EQ(failure, SysError::none);
     } else {
       ASSERT_TRUE(is_device_failure(failure));
-      EXPECT_EQ(error_text(device_failure_error(failure)), row.message);
+      EXPECT_EQ(error_text(*failure_error(Request::write, failure)), row.message);
     }
   }
 }
 
-// Sharing and lock conflicts head the device table too.
+// Sharing and lock conflicts are refused as permission denied wherever the
+// system reports them for an open, a read or a close.
 TEST(DeviceFailure, SharingAndLockConflictsArePermissionDenied) {
-  EXPECT_EQ(device_failure_error(SysError::sharing_violation), Error::permission_denied);
-  EXPECT_EQ(device_failure_error(SysError::lock_violation), Error::permission_denied);
+  for (const Request request : {Request::open, Request::read, Request::close}) {
+    EXPECT_EQ(failure_error(request, SysError::sharing_violation), Error::permission_denied);
+    EXPECT_EQ(failure_error(request, SysError::lock_violation), Error::permission_denied);
+  }
 }
 
 // What standard output is, told in a child whose standard output the test sets.

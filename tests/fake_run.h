@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/channels.h"
+#include "runtime/field_reader.h"
 #include "runtime/place.h"
 #include "runtime/run.h"
 #include "runtime/strings.h"
 #include "runtime/termination.h"
-#include "runtime/text_input.h"
 #include "tests/error_report.h"
 #include "tests/fake_platform.h"
 

@@ -298,12 +298,27 @@ const DamageCase kDamageCases[] = {
        StrVar c(run);
        fill(run, c, 2000);  // needs the free room below b
      }},
+    {"channel record closed",
+     [](Run& run, StrVar&, StrVar&) {
+       open_input(run, kTestSite, "F", 1);  // the record's block lies at the start
+       damage(run, 0);
+       close_all(run, kTestSite);
+     }},
+    {"channel record met while moving",
+     [](Run& run, StrVar& a, StrVar& b) {
+       fill(run, a, 30000);
+       open_input(run, kTestSite, "F", 1);
+       assign_text(run, kTestSite, a, "");
+       damage(run, 30002);   // the record's header
+       fill(run, b, 31000);  // needs the free room below the record
+     }},
 };
 
 class StringSpaceDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(StringSpaceDamage, IsReported) {
   FakePlatform p;
+  p.files["F"] = {"text\r\n"};
   StartedRun r(p);
   StrVar a(r.run), b(r.run);
   const auto ending = ending_of(r, [&] { GetParam().steps(r.run, a, b); });

@@ -7,11 +7,12 @@
 #include <new>
 #include <string>
 
+#include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/field_reader.h"
 #include "runtime/run.h"
 #include "runtime/termination.h"
-#include "runtime/text_input.h"
 #include "tests/error_report.h"
 #include "tests/expected_messages.h"
 #include "tests/fake_platform.h"

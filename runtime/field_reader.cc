@@ -1,0 +1,240 @@
+// Field reading in two stages: the first takes bytes from the channel and
+// collects the raw text by the field rules (plain_action, quoted_action); the
+// second cuts the value out of it. Runs of bytes the rules only add are moved
+// from the channel's buffer whole, found a word at a time; the stop lists of
+// that fast path are made from the same rules.
+#include "runtime/field_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "runtime/channels.h"
+#include "runtime/run.h"
+#include "runtime/termination.h"
+
+namespace loridex {
+
+namespace {
+
+constexpr std::size_t kRawPiece = 255;
+
+// The bytes that end a run of ordinary bytes, made from one set of field
+// rules: every byte whose action is not `add`. Each must be a control byte or
+// the one mark byte, so that a word of eight bytes holding neither can be
+// passed over whole; a rule that breaks this does not compile.
+struct Stops {
+  std::array<bool, 256> table;
+  std::uint64_t mark_word;
+
+  static constexpr std::uint64_t kOnes = 0x0101010101010101;
+  static constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+  constexpr Stops(FieldAction (*action)(std::uint8_t), char mark)
+      : table(), mark_word(kOnes * static_cast<std::uint8_t>(mark)) {
+    for (int b = 0; b < 256; ++b) {
+      if (action(static_cast<std::uint8_t>(b)) == FieldAction::add) continue;
+      if (b >= 0x20 && b != static_cast<std::uint8_t>(mark)) throw "a stop the word test misses";
+      table[b] = true;
+    }
+    if (!table[kEndOfData]) throw "the end-of-data byte must stop a run";
+  }
+
+  // False only when none of the eight bytes at p is below 0x20 or the mark.
+  bool may_hold_stop(const std::uint8_t* p) const {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHighBits;
+    const std::uint64_t x = w ^ mark_word;
+    const std::uint64_t mark = (x - kOnes) & ~x & kHighBits;
+    return (control | mark) != 0;
+  }
+
+  // The length of the run of non-stop bytes at the start of `bytes`.
+  std::size_t run_length(std::span<const std::uint8_t> bytes) const {
+    const std::uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t run = 0;
+    for (;;) {
+      while (run + 8 <= n && !may_hold_stop(p + run)) run += 8;
+      const std::size_t limit = std::min(n, run + 8);
+      while (run < limit && !table[p[run]]) ++run;
+      if (run < limit || run == n) return run;
+    }
+  }
+};
+
+constexpr Stops kPlainStops(plain_action, ',');
+constexpr Stops kQuotedStops(quoted_action, '"');
+
+// The raw text of one field: a fixed buffer of 255 bytes that takes no room; a
+// longer text is built in the string space, a full piece at a time, each join
+// made while the text so far is still held.
+class RawText {
+ public:
+  RawText(Run& run, Place at) : run_(run), at_(at) {}
+
+  void add(std::uint8_t b) { append(&b, 1); }
+
+  // Moves the run of buffered bytes up to the first byte that `stops` marks
+  // straight into the raw text: the same bytes take() would hand over one by
+  // one, without the work per byte.
+  void add_run(ByteSource& in, const Stops& stops) {
+    std::size_t run = stops.run_length(in.buffered());
+    while (run > 0) {
+      const std::size_t chunk = std::min(run, kRawPiece - piece_length_);
+      append(in.buffered().data(), chunk);
+      in.skip(chunk);
+      run -= chunk;
+    }
+  }
+
+  // Closes a long text with its end byte.
+  void finish() {
+    if (held_ != 0) join(1);
+  }
+
+  std::string_view view() const {
+    if (held_ == 0) return {reinterpret_cast<const char*>(piece_), piece_length_};
+    return {reinterpret_cast<const char*>(run_.strings.bytes(held_)), length_};
+  }
+
+  void release() {
+    if (held_ == 0) return;
+    release_text(run_, at_, held_);
+    run_.strings.drop_owner(held_);
+    held_ = 0;
+  }
+
+ private:
+  // Adds n bytes, no more than the room in the piece. A raw text that reaches
+  // the string length limit ends the run.
+  void append(const std::uint8_t* bytes, std::size_t n) {
+    if (length_ + n >= kMaxTextLength) fatal_error(run_, Error::illegal_function_call, at_);
+    std::memcpy(piece_ + piece_length_, bytes, n);
+    piece_length_ += n;
+    length_ += n;
+    if (piece_length_ == kRawPiece) join(0);
+  }
+
+  // Makes a new string of the text so far, the pending piece and `end` end bytes.
+  void join(std::size_t end) {
+    const std::size_t before = held_ == 0 ? 0 : run_.strings.length(held_);
+    const std::size_t joined = before + piece_length_ + end;
+    const StringSpace::Owner next = run_.strings.new_owner();
+    if (next == 0) fatal_error(run_, Error::out_of_memory, at_);
+    take_room(run_, at_, next, joined, StringSpace::room_for_text(joined),
+              Error::out_of_string_space);
+    std::uint8_t* p = run_.strings.bytes(next);
+    if (held_ != 0) std::memcpy(p, run_.strings.bytes(held_), before);
+    std::memcpy(p + before, piece_, piece_length_);
+    if (end != 0) p[joined - 1] = 0;
+    release();
+    held_ = next;
+    piece_length_ = 0;
+  }
+
+  Run& run_;
+  Place at_;
+  std::uint8_t piece_[kRawPiece];
+  std::size_t piece_length_ = 0;
+  std::size_t length_ = 0;
+  StringSpace::Owner held_ = 0;
+};
+
+constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// A quoted field, after its opening quote: true when a CR ended it.
+bool collect_quoted(ByteSource& in, RawText& raw) {
+  raw.add('"');
+  int b;
+  for (;;) {
+    raw.add_run(in, kQuotedStops);
+    b = in.take();
+    if (b == kEnd) return false;
+    const FieldAction action = quoted_action(static_cast<std::uint8_t>(b));
+    if (action == FieldAction::close_quote) break;
+    if (action == FieldAction::add) raw.add(static_cast<std::uint8_t>(b));
+  }
+  // After the closing quote: spaces, then a comma or a line end, or a byte
+  // left for the next read.
+  do b = in.take();
+  while (b == ' ');
+  if (b == kEnd || b == ',') return false;
+  if (b == '\r') return true;
+  in.put_back();
+  return false;
+}
+
+// A plain field from its first byte b: true when a CR ended it.
+bool collect_plain(ByteSource& in, RawText& raw, int b) {
+  for (;;) {
+    if (b == kEnd) return false;
+    switch (plain_action(static_cast<std::uint8_t>(b))) {
+      case FieldAction::line_feed:
+        // A run of LF, and one CR right after it, ends nothing: the byte
+        // after them is handled by the same rules.
+        do b = in.take();
+        while (b == '\n');
+        if (b == '\r') b = in.take();
+        continue;
+      case FieldAction::end_field:
+        return false;
+      case FieldAction::end_line:
+        return true;
+      case FieldAction::add:
+        raw.add(static_cast<std::uint8_t>(b));
+        break;
+      default:  // drop; the end-of-data byte never arrives as a byte
+        break;
+    }
+    raw.add_run(in, kPlainStops);
+    b = in.take();
+  }
+}
+
+// Stage 1: the bytes of one field, up to the comma or line end that closes it.
+void collect_raw_text(Run& run, Place at, ByteSource& in, RawText& raw) {
+  int b;
+  do {
+    b = in.take();
+    if (b == kEnd) fatal_error(run, Error::input_past_end_of_file, at);
+  } while (b == ' ');
+  const bool ended_in_cr = b == '"' ? collect_quoted(in, raw) : collect_plain(in, raw, b);
+  if (!ended_in_cr) return;
+  // After a CR: an LF right behind it belongs to the line end.
+  b = in.take();
+  if (b != kEnd && b != '\n') in.put_back();
+}
+
+// Stage 2: where the field's value lies in the raw text.
+std::string_view cut_value(std::string_view raw) {
+  std::size_t start = 0;
+  while (start < raw.size() && is_blank(raw[start])) ++start;
+  if (start < raw.size() && raw[start] == '"') {
+    const std::string_view quoted = raw.substr(start + 1);
+    return quoted.substr(0, quoted.find('"'));
+  }
+  std::string_view rest = raw.substr(start);
+  while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+  return rest;
+}
+
+}  // namespace
+
+Temp read_field(Run& run, Place at, int channel) {
+  ByteSource in(run, at, open_channel(run, at, channel));
+  RawText raw(run, at);
+  collect_raw_text(run, at, in, raw);
+  raw.finish();
+
+  const std::string_view value = cut_value(raw.view());
+  const std::size_t start = static_cast<std::size_t>(value.data() - raw.view().data());
+  Temp field = new_temporary(run, at, value.size());
+  if (!value.empty()) std::memcpy(text_bytes(run, field), raw.view().data() + start, value.size());
+  raw.release();
+  return field;
+}
+
+}  // namespace loridex
