@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -136,6 +138,19 @@ inline Run run_redirected(const std::string& directory, const std::function<void
   std::fclose(out);
   std::fclose(err);
   return r;
+}
+
+// Runs the program in `dir` as the host does and checks all that the host
+// sees of the run: status 0, `output` on standard output, nothing on the
+// error stream, and `left` in the directory afterwards.
+inline void expect_host_run(const Scratch& dir, const std::string& output,
+                            const std::map<std::string, std::string>& left) {
+  const Run r = run_redirected(dir.path());
+  EXPECT_TRUE(r.exit.exited) << "signal " << r.exit.signal << (r.exit.hung ? ", hung" : "");
+  EXPECT_EQ(r.exit.status, 0);
+  EXPECT_EQ(r.output, output);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(dir.entries(), left);
 }
 
 // What a terminal shows of `text`: its output processing turns each LF into CR LF.

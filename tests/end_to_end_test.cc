@@ -137,11 +137,7 @@ TEST_P(EndToEnd, AnswersAndLeavesFiles) {
   const ScratchDir dir;
   if (c.command) dir.write(kCommandFile, *c.command);
   if (c.help) dir.write(kHelpFile, *c.help);
-  const proc::Run run = proc::run_redirected(dir.path());
-  EXPECT_EQ(run.exit.status, 0);
-  EXPECT_EQ(run.output, c.output);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(dir.entries(), c.left);
+  proc::expect_host_run(dir, c.output, c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(kCases), CaseName());

@@ -51,12 +51,7 @@ TEST_P(ErrorEnd, ReportsAndLeavesTheFiles) {
   Scratch dir;
   if (c.command) dir.write("LORIDEX.CMD", c.command->bytes, c.command->mode);
   if (c.help) dir.write("LORIDEX.HLP", c.help->bytes, c.help->mode);
-  const proc::Run r = proc::run_redirected(dir.path());
-  EXPECT_TRUE(r.exit.exited);
-  EXPECT_EQ(r.exit.status, 0);
-  EXPECT_EQ(r.output, c.output);
-  EXPECT_EQ(r.errors, "");
-  EXPECT_EQ(dir.entries(), c.left);
+  proc::expect_host_run(dir, c.output, c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -100,11 +100,7 @@ TEST_P(FileNames, AreFoundWhateverTheirCase) {
       ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     }
   }
-  const proc::Run run = proc::run_redirected(dir.path());
-  EXPECT_EQ(run.exit.status, 0);
-  EXPECT_EQ(run.output, c.output);
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(dir.entries(), c.left);
+  proc::expect_host_run(dir, c.output, c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileNames, ::testing::ValuesIn(kNameCases), CaseName());
