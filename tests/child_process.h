@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,6 +61,13 @@ inline Exit decode(int raw) {
   return e;
 }
 
+// The program under test: the one named by LORIDEX_BINARY in the environment
+// (a packaged or a static build), else the one this build made.
+inline const char* tested_binary() {
+  const char* named = std::getenv("LORIDEX_BINARY");
+  return named != nullptr && *named != '\0' ? named : LORIDEX_BINARY;
+}
+
 // Starts the program in `directory`; `arrange` runs in the child once it is
 // there, to set up its streams and limits.
 inline pid_t start_program(const std::string& directory, const std::function<void()>& arrange) {
@@ -68,7 +76,7 @@ inline pid_t start_program(const std::string& directory, const std::function<voi
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (arrange) arrange();
-    execl(LORIDEX_BINARY, LORIDEX_BINARY, static_cast<char*>(nullptr));
+    execl(tested_binary(), tested_binary(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return child;

@@ -2,6 +2,9 @@
 // fresh directory, standard output captured, no standard input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -141,6 +144,31 @@ TEST_P(EndToEnd, AnswersAndLeavesFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndToEnd, ::testing::ValuesIn(kCases), CaseName());
+
+// The sample help file that ships with the program (LORIDEX_SAMPLE in the
+// environment names another copy of it, such as a package's), asked for DIR.
+TEST(SampleHelpFile, AnswersDir) {
+  const char* named = std::getenv("LORIDEX_SAMPLE");
+  const std::string sample = named != nullptr && *named != '\0'
+                                 ? std::string(named)
+                                 : std::string(LORIDEX_SOURCE_DIR) + "/examples/LORIDEX.HLP";
+  std::ifstream in(sample, std::ios::binary);
+  ASSERT_TRUE(in) << sample;
+  const std::string help(std::istreambuf_iterator<char>(in), {});
+  const ScratchDir dir;
+  dir.write(kCommandFile, "dir\r\n");
+  dir.write(kHelpFile, help);
+  const proc::Run run = proc::run_redirected(dir.path());
+  EXPECT_EQ(run.exit.status, 0);
+  EXPECT_EQ(run.output,
+            found("DIR", {"Mostra a lista de arquivos e subdiret\xA2rios de um diret\xA2rio.", "",
+                          "Uso:", "DIR [unidade:][caminho][arquivo] [/P] [/W]", "",
+                          "  /P   pausa depois de cada tela cheia, espera uma tecla",
+                          "  /W   mostra a lista em v\xA0rias colunas, s\xA2 com os nomes", "",
+                          "Exemplo: DIR C:\\RELAT\xE0RIOS /P", ""}));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(dir.entries(), help_left(help));
+}
 
 // The string space at its limit: a help-file body line just short of the length
 // that exhausts it is printed whole; one byte more ends the run.
