@@ -2,15 +2,24 @@
 // the letters a to z match in either case. Among entries that differ only in
 // case the first in byte order is taken, whatever the spelling asked for, so
 // that two spellings of one name always reach the same file: the command file
-// read under one spelling is the one deleted under another.
+// read under one spelling is the one deleted under another. A directory that
+// may be searched but not listed is asked for the spellings it can answer: the
+// name as given, then in capitals, then in small letters.
+//
+// Only regular files are read: a FIFO would wait for a writer and a device
+// may never end. Each file opened is remembered by its device and inode, so
+// that a delete under the same name removes that file and no other: a host
+// that renames a new request into place right after the read keeps it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/errno_classes-posix.h"
 #include "platform/platform-posix.h"
@@ -20,6 +29,13 @@ namespace loridex {
 namespace {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+char unfold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+std::string folded(std::string_view name, char (*change)(char)) {
+  std::string out(name);
+  for (char& c : out) c = change(c);
+  return out;
+}
 
 bool same_but_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -36,27 +52,42 @@ void host_memory_refused() {
   if (const std::new_handler handler = std::get_new_handler()) handler();
 }
 
-// The entry of `dir` that `want` names; the errno of the failure otherwise.
-int find_entry(const std::string& dir, std::string_view want, std::string& entry) {
+// The entries of `dir` that `want` names, the one to take first; an empty list
+// when there is none, with the errno of the failure. A directory that may not
+// be listed is asked for the name as given, in capitals and in small letters.
+int find_entries(const std::string& dir, std::string_view want, std::vector<std::string>& entries) {
+  entries.clear();
   DIR* d = opendir(dir.c_str());
   if (d == nullptr && errno == ENOMEM) host_memory_refused();
-  if (d == nullptr) return errno;
-  bool found = false;
+  if (d == nullptr && errno != EACCES) return errno;
+  if (d == nullptr) {
+    for (std::string spelling : {std::string(want), folded(want, fold), folded(want, unfold)}) {
+      struct stat st;
+      if (std::find(entries.begin(), entries.end(), spelling) != entries.end()) continue;
+      if (lstat((dir + "/" + spelling).c_str(), &st) == 0) {
+        entries.push_back(std::move(spelling));
+      } else if (errno != ENOENT) {
+        return errno;
+      }
+    }
+    return entries.empty() ? ENOENT : 0;
+  }
   while (const dirent* e = readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (!same_but_case(name, want)) continue;
-    if (!found || name < entry) entry = name;
-    found = true;
+    if (same_but_case(e->d_name, want)) entries.emplace_back(e->d_name);
   }
   closedir(d);
-  return found ? 0 : ENOENT;
+  std::sort(entries.begin(), entries.end());
+  return entries.empty() ? ENOENT : 0;
 }
 
 // The host path of a name, each part matched without regard to case. A part
-// other than the last that is missing means the path is not found.
-SysError host_path(std::string_view name, std::string& path) {
+// other than the last that is missing means the path is not found. `others`,
+// when given, receives the last part's other matching entries, in order.
+SysError host_path(std::string_view name, std::string& path,
+                   std::vector<std::string>* others = nullptr) {
   if (name.empty()) return SysError::file_not_found;
   std::string dir = name.front() == '/' ? "/" : ".";
+  std::vector<std::string> entries;
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = name.find('/', start);
@@ -68,22 +99,85 @@ SysError host_path(std::string_view name, std::string& path) {
       if (last) return SysError::file_not_found;
       continue;
     }
-    std::string entry;
     if (part == "." || part == "..") {
-      entry = part;
-    } else if (const int e = find_entry(dir, part, entry); e != 0) {
+      entries.assign(1, std::string(part));
+    } else if (const int e = find_entries(dir, part, entries); e != 0) {
       if (!last) return SysError::path_not_found;
       return e == ENOENT ? SysError::file_not_found : file_error_class(e);
     }
     if (dir.back() != '/') dir += '/';
-    dir += entry;
+    dir += entries.front();
     if (last) break;
   }
+  if (others != nullptr) others->assign(entries.begin() + 1, entries.end());
   path = dir;
   return SysError::none;
 }
 
+// A descriptor of the directory that holds the last part of `path`, good for
+// the *at calls, and that part; -1 with errno set when it cannot be opened.
+int open_parent(const std::string& path, std::string& last) {
+  const std::size_t slash = path.rfind('/');
+  last = path.substr(slash + 1);
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+#if defined(O_PATH)
+  constexpr int kDirectoryOnly = O_PATH | O_DIRECTORY;  // needs no right to list it
+#elif defined(O_SEARCH)
+  constexpr int kDirectoryOnly = O_SEARCH | O_DIRECTORY;
+#else
+  constexpr int kDirectoryOnly = O_RDONLY | O_DIRECTORY;
+#endif
+  int fd;
+  do fd = open(dir.c_str(), kDirectoryOnly | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Unlinks `entry` of `dir` when it is still the file `read` (any file when
+// null). A host may rename a new request over the name at any moment, also
+// between a look at the name and the unlink: so the name is first renamed to a
+// private one, which takes whatever the name holds at that instant, and only
+// that is looked at. A file that is not the one read goes back under the name,
+// unless yet another has taken it meanwhile; then it stays under the private
+// name rather than be lost.
+SysError unlink_if_same(int dir, const std::string& entry, const FileIdentity* read) {
+  const auto unlinked = [&](const std::string& name) {
+    return unlinkat(dir, name.c_str(), 0) == 0 ? SysError::none : file_error_class(errno);
+  };
+  if (read == nullptr) return unlinked(entry);
+#ifdef RENAME_NOREPLACE
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::string aside =
+        ".loridex-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".deleted";
+    if (renameat2(dir, entry.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) continue;                  // a name of a run before, left by a crash
+      if (errno == EINVAL || errno == ENOSYS) break;  // not on this file system
+      return errno == ENOENT ? SysError::none : file_error_class(errno);
+    }
+    struct stat st;
+    if (fstatat(dir, aside.c_str(), &st, 0) == 0 && st.st_dev == read->device &&
+        st.st_ino == read->inode) {
+      return unlinked(aside);
+    }
+    renameat2(dir, aside.c_str(), dir, entry.c_str(), RENAME_NOREPLACE);
+    return SysError::none;
+  }
+#endif
+  // The look and the unlink follow each other directly: as little room for a
+  // host's rename between them as the system allows without a private name.
+  struct stat st;
+  if (fstatat(dir, entry.c_str(), &st, 0) != 0) return SysError::none;
+  if (st.st_dev != read->device || st.st_ino != read->inode) return SysError::none;
+  return unlinked(entry);
+}
+
 }  // namespace
+
+void PosixPlatform::take_output_identity() {
+  struct stat st;
+  output_is_file_ = fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  if (output_is_file_) output_file_ = {st.st_dev, st.st_ino};
+}
 
 std::uint8_t* PosixPlatform::reserve_data_area(std::size_t bytes) {
   data_area_ = new (std::nothrow) std::uint8_t[bytes];
@@ -107,15 +201,36 @@ SysError PosixPlatform::full_name(std::string_view name, std::string& full) {
 OpenResult PosixPlatform::open_for_reading(std::string_view name) {
   std::string path;
   if (const SysError e = host_path(name, path); e != SysError::none) return {e, -1};
+  // Anything but a regular file is refused before it is opened: a device may
+  // do something on its open alone.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {file_error_class(errno), -1};
+  if (!S_ISREG(st.st_mode)) return {SysError::access_denied, -1};
+  // Opened without waiting, in case the name has been given to a FIFO
+  // meanwhile, and the type checked again on what was opened.
   int fd;
-  do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  do fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return {file_error_class(errno), -1};
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  // A file that standard output writes to would be read back as it grows.
+  const bool is_output =
+      output_is_file_ && st.st_dev == output_file_.device && st.st_ino == output_file_.inode;
+  const int flags = fcntl(fd, F_GETFL);
+  if (!regular || is_output || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return {SysError::access_denied, -1};
   }
+  const std::string key = folded(name, fold);
+  const FileIdentity identity{st.st_dev, st.st_ino};
+  bool known = false;
+  for (OpenedFile& f : opened_) {
+    if (f.name == key) {
+      f.identity = identity;
+      known = true;
+    }
+  }
+  if (!known) opened_.push_back({key, identity});
   return {SysError::none, fd};
 }
 
@@ -143,14 +258,46 @@ SysError PosixPlatform::find_plain_file(std::string_view name) {
 
 SysError PosixPlatform::delete_file(std::string_view name) {
   std::string path;
-  if (const SysError e = host_path(name, path); e != SysError::none) return e;
+  std::vector<std::string> others;
+  if (const SysError e = host_path(name, path, &others); e != SysError::none) return e;
+  const FileIdentity* read = nullptr;
+  const std::string key = folded(name, fold);
+  for (const OpenedFile& f : opened_) {
+    if (f.name == key) read = &f.identity;
+  }
+  std::string last;
+  const int dir = open_parent(path, last);
+  if (dir < 0) return file_error_class(errno);
+  // The file read is looked for under each spelling of the name; when none
+  // holds it, it is gone already and whatever holds the name now is left alone.
+  const auto holds_read = [&](const struct stat& st) {
+    return read == nullptr || (st.st_dev == read->device && st.st_ino == read->inode);
+  };
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return file_error_class(errno);
-  if (S_ISDIR(st.st_mode)) return SysError::file_not_found;
-  // A file its owner may not write is read-only; root's unlink would ignore that.
-  if ((st.st_mode & S_IWUSR) == 0) return SysError::access_denied;
-  if (unlink(path.c_str()) != 0) return file_error_class(errno);
-  return SysError::none;
+  SysError result = SysError::none;
+  if (fstatat(dir, last.c_str(), &st, 0) != 0) {
+    result = file_error_class(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    result = SysError::file_not_found;
+  } else {
+    bool found = holds_read(st);
+    for (std::size_t i = 0; !found && i < others.size(); ++i) {
+      if (fstatat(dir, others[i].c_str(), &st, 0) == 0 && holds_read(st)) {
+        last = others[i];
+        found = true;
+      }
+    }
+    if (!found) {
+      result = SysError::none;
+    } else if ((st.st_mode & S_IWUSR) == 0) {
+      // A file its owner may not write is read-only; root's unlink would ignore that.
+      result = SysError::access_denied;
+    } else {
+      result = unlink_if_same(dir, last, read);
+    }
+  }
+  close(dir);
+  return result;
 }
 
 }  // namespace loridex

@@ -14,9 +14,23 @@ bool same_but_case(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return fold(x) == fold(y); });
 }
 
+char unfold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+std::string folded(std::string_view name, char (*change)(char)) {
+  std::string out(name);
+  for (char& c : out) c = change(c);
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> MemoryPlatform::match(std::string_view name) const {
+  if (listing_refused) {  // only the spellings that can be asked for
+    for (const std::string& spelt : {std::string(name), folded(name, fold), folded(name, unfold)}) {
+      if (files.contains(spelt)) return spelt;
+    }
+    return std::nullopt;
+  }
   for (const auto& [spelt, file] : files) {  // byte order, whatever the spelling asked
     if (same_but_case(spelt, name)) return spelt;
   }
@@ -40,7 +54,9 @@ SysError MemoryPlatform::full_name(std::string_view name, std::string& full) {
 OpenResult MemoryPlatform::open_for_reading(std::string_view name) {
   const auto spelt = match(name);
   if (!spelt) return {SysError::file_not_found, -1};
-  if (files.at(*spelt).directory) return {SysError::access_denied, -1};
+  const MemoryFile& file = files.at(*spelt);
+  if (file.directory || file.special || file.standard_output) return {SysError::access_denied, -1};
+  opened_[folded(name, fold)] = file.identity;
   const int handle = next_handle_++;
   handles_[handle] = Handle{*spelt, 0};
   return {SysError::none, handle};
@@ -70,8 +86,25 @@ SysError MemoryPlatform::find_plain_file(std::string_view name) {
 SysError MemoryPlatform::delete_file(std::string_view name) {
   const auto spelt = match(name);
   if (!spelt || files.at(*spelt).directory) return SysError::file_not_found;
-  if (files.at(*spelt).read_only) return SysError::access_denied;
-  files.erase(*spelt);
+  // The file opened under the name is looked for under each of its spellings;
+  // when none holds it, it is gone and a file that took the name stays.
+  std::string chosen = *spelt;
+  if (const auto read = opened_.find(folded(name, fold)); read != opened_.end()) {
+    const auto holds_read = [&](const std::string& s) {
+      return files.at(s).identity == read->second && !files.at(s).directory;
+    };
+    if (!holds_read(chosen)) {
+      const auto other = std::find_if(files.begin(), files.end(), [&](const auto& f) {
+        return (listing_refused ? f.first == folded(name, fold) || f.first == folded(name, unfold)
+                                : same_but_case(f.first, name)) &&
+               holds_read(f.first);
+      });
+      if (other == files.end()) return SysError::none;
+      chosen = other->first;
+    }
+  }
+  if (files.at(chosen).read_only) return SysError::access_denied;
+  files.erase(chosen);
   return SysError::none;
 }
 

@@ -24,6 +24,9 @@ struct MemoryFile {
   std::string bytes;
   bool read_only = false;
   bool directory = false;
+  bool special = false;          // a FIFO, a socket or a device: nothing to read as a file
+  bool standard_output = false;  // the file that standard output writes to
+  int identity = 0;              // which file this is: one put under the name later has another
 };
 
 class MemoryPlatform : public Platform {
@@ -31,7 +34,8 @@ class MemoryPlatform : public Platform {
   // Files by the name as spelt in the directory; the letters a to z match in either case.
   std::map<std::string, MemoryFile> files;
   std::string working_directory = "/HOME/USER";
-  bool directory_lost = false;  // the current directory was removed
+  bool directory_lost = false;   // the current directory was removed
+  bool listing_refused = false;  // the directory may be searched but not listed
   bool refuse_data_area = false;
   std::size_t block_limit = 512;  // the most bytes one read returns
 
@@ -76,6 +80,7 @@ class MemoryPlatform : public Platform {
   };
 
   std::map<int, Handle> handles_;
+  std::map<std::string, int> opened_;  // the identity opened under each name, in capitals
   int next_handle_ = 5;
   std::vector<std::uint8_t> area_;
 };

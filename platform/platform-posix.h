@@ -1,9 +1,20 @@
 // The system services on a POSIX host.
 #pragma once
 
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace loridex {
+
+// Which file a name led to: the device and the inode.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+};
 
 class PosixPlatform final : public Platform {
  public:
@@ -33,7 +44,21 @@ class PosixPlatform final : public Platform {
   [[noreturn]] void end_process(int status) override;
 
  private:
+  // Notes which file standard output writes to, if it is one.
+  void take_output_identity();
+
+  // A file opened this run, by the name asked with a to z in capitals.
+  struct OpenedFile {
+    std::string name;
+    FileIdentity identity;
+  };
+
   std::uint8_t* data_area_ = nullptr;
+  // The file standard output writes to, when it is one; taken at start-up,
+  // before any file of the run can be given its descriptor.
+  bool output_is_file_ = false;
+  FileIdentity output_file_{};
+  std::vector<OpenedFile> opened_;
 };
 
 }  // namespace loridex

@@ -71,16 +71,21 @@ class Platform {
 
   // Files. Names are relative to the current directory, as the caller gave them;
   // the host splits them into directories by its own rules, and the letters a
-  // to z match in either case.
+  // to z match in either case. In a directory that may be searched but not
+  // listed, a name is found only as spelt, in capitals or in small letters.
   // The name in full as the host writes it: the current directory, the host's
   // separator, then the name; fails when the current directory cannot be read.
   virtual SysError full_name(std::string_view name, std::string& full) = 0;
+  // Never waits; access_denied for anything but a regular file (a link to one is
+  // one) and for the file that standard output writes to.
   virtual OpenResult open_for_reading(std::string_view name) = 0;
   virtual ReadResult read_block(int handle, std::span<std::uint8_t> buffer) = 0;
   virtual SysError close_file(int handle) = 0;
   // none when the name is a plain file; file_not_found for a directory or nothing.
   virtual SysError find_plain_file(std::string_view name) = 0;
-  // access_denied for a read-only file, whoever runs the program.
+  // access_denied for a read-only file, whoever runs the program. Deletes only the
+  // file this run opened under the name, if it opened one: when the name now holds
+  // another file, that file is left alone and the delete counts as done.
   virtual SysError delete_file(std::string_view name) = 0;
 
   // Standard output and the terminal.
@@ -89,17 +94,25 @@ class Platform {
   // The controlling terminal's size, read whatever standard output is.
   virtual TerminalSize terminal_size() = 0;
   // Asks the terminal where its cursor is, under a short deadline; shows nothing.
+  // A run in the terminal's background asks nothing and is given column 1 of the
+  // last row, so that its output goes on below what is shown.
   virtual CursorPosition cursor_position() = 0;
   // Hands bytes to standard output whole; only device failures are reported.
   virtual SysError write_output(std::span<const std::uint8_t> bytes) = 0;
   // The bytes that put the display back (cursor shown, colours and region reset),
-  // sent also when the process is ended by a signal.
+  // sent also when the process is ended by a signal: then only as far as the
+  // display takes them at once.
   virtual void set_display_restore(std::string_view bytes) = 0;
 
-  // The keyboard and the process.
+  // The keyboard and the process. Terminal settings are never changed, and the
+  // terminal never read, while the run is in its terminal's background; a run
+  // stopped and continued gets its settings back.
+  // The interrupt signals ignored, the signal keys and echo off; at the latest
+  // when the display is first asked something.
   virtual void break_checking_off() = 0;
   virtual void break_checking_restore() = 0;
-  // Pauses briefly, discards the type-ahead, reads one key press without echo.
+  // Pauses briefly, discards the type-ahead, reads one key press without echo; a
+  // late answer to the cursor question is not a key.
   virtual void wait_for_key() = 0;
   [[noreturn]] virtual void end_process(int status) = 0;
 };

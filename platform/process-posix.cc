@@ -88,6 +88,7 @@ int run_terminal() {
 // it: the display's cursor query changes its settings for a moment during
 // start-up already, ahead of break checking.
 PosixPlatform::PosixPlatform() {
+  take_output_identity();
   const int fd = run_terminal();
   if (fd >= 0 && tcgetattr(fd, &g_restore.terminal) == 0) {
     g_restore.terminal_fd = fd;

@@ -12,6 +12,9 @@ SysError FakePlatform::enter(Call call) {
   calls.push_back(call);
   output_before.push_back(output.size());
   const int nth = ++entered_[call];
+  for (const Action& a : actions_) {
+    if (a.call == call && a.nth == nth) a.run();
+  }
   for (const Fault& f : faults_) {
     if (f.call == call && f.nth == nth) return f.error;
   }

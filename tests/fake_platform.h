@@ -2,6 +2,7 @@
 // on demand. Drives the tests, the fuzz targets and the fault injection.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -128,6 +129,11 @@ class FakePlatform final : public MemoryPlatform {
  public:
   // Makes the nth call (counted from 1) of a kind fail with the given class.
   void fail(Call call, int nth, SysError error) { faults_.push_back({call, nth, error}); }
+  // Runs `action` when the nth call of a kind comes, before the call is served:
+  // another program at work in between two calls of the run.
+  void before(Call call, int nth, std::function<void()> action) {
+    actions_.push_back({call, nth, std::move(action)});
+  }
 
   std::vector<Call> calls;                 // every call, in order
   std::vector<std::size_t> output_before;  // output.size() when each of `calls` was made
@@ -158,10 +164,16 @@ class FakePlatform final : public MemoryPlatform {
     int nth;
     SysError error;
   };
+  struct Action {
+    Call call;
+    int nth;
+    std::function<void()> run;
+  };
   // Records the call and gives the failure injected for it, if any.
   SysError enter(Call call);
 
   std::vector<Fault> faults_;
+  std::vector<Action> actions_;
   std::map<Call, int> entered_;  // calls of each kind so far: count() without a scan
 };
 
