@@ -1,11 +1,15 @@
 // The key read of the prompt after an error report: a short pause, the
 // type-ahead discarded, then one key press read in non-canonical mode without
-// echo. Ctrl-C is a key like any other here, since the signal keys are off.
+// echo. Ctrl-C is a key like any other here, since the signal keys are off. A
+// late answer to the display's cursor question (ESC [ row ; column R) is no
+// key, and a run in the background of its terminal has no key to wait for.
+#include <signal.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/platform-posix.h"
+#include "platform/settings_hold-posix.h"
 #include "platform/tty-posix.h"
 
 namespace loridex {
@@ -32,11 +36,32 @@ int utf8_continuations(int first) {
   return 0;
 }
 
+// Whether the parameter bytes of ESC [ ... R are digits ; digits.
+class PositionShape {
+ public:
+  void add(int b) {
+    if (b >= '0' && b <= '9') {
+      ++digits_[semicolons_ == 0 ? 0 : 1];
+    } else if (b == ';') {
+      ++semicolons_;
+    } else {
+      other_ = true;
+    }
+  }
+  bool holds() const { return !other_ && semicolons_ == 1 && digits_[0] > 0 && digits_[1] > 0; }
+
+ private:
+  int digits_[2] = {0, 0};
+  int semicolons_ = 0;
+  bool other_ = false;
+};
+
 // Takes the rest of a key that sends several bytes, so that none of it is left
 // for whoever reads the terminal next: an escape sequence (ESC [ parameters
 // final byte, ESC O letter, ESC and one byte), a UTF-8 character, and whatever
-// else follows at once.
-void take_rest_of_key(int fd, int first) {
+// else follows at once. True when the bytes were a cursor position report
+// rather than a key; then nothing after it is taken.
+bool take_rest_of_key(int fd, int first) {
   int taken = 1;
   auto next = [&](int ms) {
     if (taken >= kMaxKeyBytes) return -1;
@@ -47,9 +72,10 @@ void take_rest_of_key(int fd, int first) {
   if (first == kEsc) {
     const int second = next(kKeyByteMs);
     if (second == '[') {
+      PositionShape shape;
       int b;
-      do b = next(kKeyByteMs);
-      while (b >= 0x20 && b <= 0x3F);  // parameter and intermediate bytes
+      while ((b = next(kKeyByteMs)) >= 0x20 && b <= 0x3F) shape.add(b);  // parameters
+      if (b == 'R' && shape.holds()) return true;
     } else if (second == 'O') {
       next(kKeyByteMs);
     }
@@ -59,23 +85,47 @@ void take_rest_of_key(int fd, int first) {
   }
   while (next(kKeyTailMs) >= 0) {
   }
+  return false;
 }
+
+// SIGTTIN held off for as long as it lives: a read from the background of the
+// terminal then fails instead of stopping the run.
+class ReadsNeverStop {
+ public:
+  ReadsNeverStop() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTTIN);
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~ReadsNeverStop() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  ReadsNeverStop(const ReadsNeverStop&) = delete;
+  ReadsNeverStop& operator=(const ReadsNeverStop&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 }  // namespace
 
 void PosixPlatform::wait_for_key() {
   const int fd = STDIN_FILENO;
   if (isatty(fd) != 1) return;  // standard input that is not the terminal is never read
+  // In the background the read would stop the run (SIGTTIN): no key can come.
+  if (!tty::in_foreground(fd)) return;
   const timespec pause{0, kKeyPauseNs};
   nanosleep(&pause, nullptr);
-  tcflush(fd, TCIFLUSH);
+  tty::discard_input(fd);
   const tty::RawInput raw(fd);
   // A terminal that cannot be set up, or that hangs up (end of file, EIO),
-  // has no key to give: the run ends without one.
+  // has no key to give: the run ends without one. So does a run sent to the
+  // background during the wait, once input comes.
   if (!raw.ok()) return;
-  const int first = tty::read_byte_within(fd, -1);
-  if (first < 0) return;
-  take_rest_of_key(fd, first);
+  const ReadsNeverStop never_stopped;
+  for (;;) {
+    const int first = tty::read_byte_within(fd, -1);
+    if (first < 0 || !take_rest_of_key(fd, first)) return;
+  }
 }
 
 }  // namespace loridex

@@ -101,7 +101,7 @@ class Platform {
   virtual SysError write_output(std::span<const std::uint8_t> bytes) = 0;
   // The bytes that put the display back (cursor shown, colours and region reset),
   // sent also when the process is ended by a signal: then only as far as the
-  // display takes them at once.
+  // display takes them within about half a second.
   virtual void set_display_restore(std::string_view bytes) = 0;
 
   // The keyboard and the process. Terminal settings are never changed, and the

@@ -1,52 +1,87 @@
 // The process on a POSIX host: device failures as error codes, break checking,
-// the end of the process, and the signals that end it from outside.
+// the end of the process, and the signals that stop, continue and end it.
 //
 // Break checking off means: SIGINT and SIGQUIT ignored, and on the terminal of
 // standard input (or else of standard output) the signal keys and echo turned
-// off, so that the interrupt key neither stops the run nor shows ^C. SIGTERM
-// and SIGHUP still end the run, but first put the display and the terminal
-// settings back; the process then dies of that signal, so that whoever started
-// it sees the run did not complete. The handler does only async-signal-safe
-// work: write, tcsetattr, sigaction, sigprocmask, raise, _exit.
+// off, so that the interrupt key neither stops the run nor shows ^C. A run
+// stopped and continued (SIGTSTP, then fg) finds the shell's settings back on
+// the terminal and puts its own in force again. SIGTERM and SIGHUP still end
+// the run, but first put the terminal settings back and then the display, as
+// far as the terminal takes the bytes within half a second: output that the
+// user stopped (Ctrl-S) must not hold the end. The process then dies of that signal, so that
+// whoever started it sees the run did not complete. The handlers do only
+// async-signal-safe work: write, poll, clock_gettime, fcntl, tcgetpgrp,
+// tcsetattr, sigaction, sigprocmask, raise, _exit.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/platform-posix.h"
+#include "platform/settings_hold-posix.h"
+#include "platform/tty-posix.h"
 
 namespace loridex {
 
 namespace {
 
-// What the end of the run, or a signal that ends it, puts back. The signal
-// handler can reach nothing else.
+// What the end of the run, or a signal that ends it, puts back besides the
+// terminal settings. The signal handlers can reach nothing else.
 struct SignalRestore {
   char display[128];
   volatile sig_atomic_t display_length = 0;
-  termios terminal{};
-  int terminal_fd = -1;
-  volatile sig_atomic_t terminal_saved = 0;
   struct sigaction interrupt {};
   struct sigaction quit {};
   struct sigaction terminate {};
   struct sigaction hangup {};
+  struct sigaction resume {};
   volatile sig_atomic_t break_off = 0;
 };
 SignalRestore g_restore;
 
-void put_terminal_back() {
-  if (g_restore.display_length > 0) {
-    [[maybe_unused]] const ssize_t n =
-        write(STDOUT_FILENO, g_restore.display, static_cast<std::size_t>(g_restore.display_length));
+// How long an end by a signal waits for the terminal to take the display's
+// restore bytes: output that the user stopped (Ctrl-S), or a terminal that
+// nobody reads, must not hold the end.
+constexpr long kRestoreWaitMs = 500;
+
+// The display's restore bytes, written without blocking while the terminal
+// takes them, for kRestoreWaitMs at most; the rest is dropped.
+void send_display_restore() {
+  if (g_restore.display_length <= 0) return;
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return;
+  const bool made_non_blocking =
+      (flags & O_NONBLOCK) == 0 && fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+  if ((flags & O_NONBLOCK) != 0 || made_non_blocking) {
+    const char* p = g_restore.display;
+    auto left = static_cast<std::size_t>(g_restore.display_length);
+    const long deadline = tty::now_ms() + kRestoreWaitMs;
+    while (left > 0) {
+      const ssize_t n = write(STDOUT_FILENO, p, left);
+      if (n > 0) {
+        p += n;
+        left -= static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      const long wait = deadline - tty::now_ms();
+      if (n == 0 || errno != EAGAIN || wait <= 0) break;
+      pollfd room{STDOUT_FILENO, POLLOUT, 0};
+      poll(&room, 1, static_cast<int>(wait));
+    }
   }
-  if (g_restore.terminal_saved) tcsetattr(g_restore.terminal_fd, TCSANOW, &g_restore.terminal);
+  // The open file is shared with whoever started the program: its flags go back.
+  if (made_non_blocking) fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
 extern "C" void end_by_signal(int signal_number) {
-  put_terminal_back();
+  tty::put_found_back();
+  send_display_restore();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -61,16 +96,29 @@ extern "C" void end_by_signal(int signal_number) {
   _exit(128 + signal_number);
 }
 
+extern "C" void continued(int) {
+  const int saved = errno;
+  tty::apply_holds_again();
+  errno = saved;
+}
+
+// A handler that runs with the others held off, and with SIGTTOU held too:
+// it may set the terminal while the foreground changes hands.
+struct sigaction handler_of(void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  for (const int s : {SIGTERM, SIGHUP, SIGCONT, SIGTTOU}) sigaddset(&action.sa_mask, s);
+  return action;
+}
+
 // Ends the run on `signal_number` through end_by_signal, unless whoever
 // started the program had it ignored (nohup): then it stays ignored.
 void end_on(int signal_number, struct sigaction& saved) {
   sigaction(signal_number, nullptr, &saved);
   if (saved.sa_handler == SIG_IGN) return;
-  struct sigaction end {};
-  end.sa_handler = end_by_signal;
-  sigemptyset(&end.sa_mask);
-  sigaddset(&end.sa_mask, SIGTERM);
-  sigaddset(&end.sa_mask, SIGHUP);
+  const struct sigaction end = handler_of(end_by_signal, 0);
   sigaction(signal_number, &end, nullptr);
 }
 
@@ -86,14 +134,9 @@ int run_terminal() {
 
 // From the start SIGTERM and SIGHUP put the terminal back as the program found
 // it: the display's cursor query changes its settings for a moment during
-// start-up already, ahead of break checking.
+// start-up already.
 PosixPlatform::PosixPlatform() {
   take_output_identity();
-  const int fd = run_terminal();
-  if (fd >= 0 && tcgetattr(fd, &g_restore.terminal) == 0) {
-    g_restore.terminal_fd = fd;
-    g_restore.terminal_saved = 1;
-  }
   end_on(SIGTERM, g_restore.terminate);
   end_on(SIGHUP, g_restore.hangup);
 }
@@ -115,6 +158,10 @@ void PosixPlatform::set_display_restore(std::string_view bytes) {
   g_restore.display_length = static_cast<sig_atomic_t>(n);
 }
 
+// The signals go first, so that no signal key or SIGINT finds the terminal
+// changed with the run still open to it; in the background of the terminal
+// its settings are only noted, to be applied when the run comes to the
+// foreground by a SIGCONT.
 void PosixPlatform::break_checking_off() {
   if (g_restore.break_off) return;
   struct sigaction ignore {};
@@ -122,26 +169,25 @@ void PosixPlatform::break_checking_off() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &g_restore.interrupt);
   sigaction(SIGQUIT, &ignore, &g_restore.quit);
+  const struct sigaction resume = handler_of(continued, SA_RESTART);
+  sigaction(SIGCONT, &resume, &g_restore.resume);
   g_restore.break_off = 1;
 
   // The interrupt key and echo are off on the terminal for the run.
-  if (g_restore.terminal_saved) {
-    termios quiet = g_restore.terminal;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ISIG | ECHO));
-    tcsetattr(g_restore.terminal_fd, TCSANOW, &quiet);
+  if (const int fd = run_terminal(); fd >= 0) {
+    tty::hold(tty::Hold::break_checking, fd, ISIG | ECHO, false);
   }
 }
 
 void PosixPlatform::break_checking_restore() {
   if (!g_restore.break_off) return;
-  // The settings go back first and the record is cleared after, so that a
-  // signal in between still finds them to put back.
-  if (g_restore.terminal_saved) {
-    tcsetattr(g_restore.terminal_fd, TCSANOW, &g_restore.terminal);
-    g_restore.terminal_saved = 0;
-  }
+  // The settings go back first and the signals after, so that a signal in
+  // between still finds them to put back.
+  tty::release(tty::Hold::raw_read);
+  tty::release(tty::Hold::break_checking);
   sigaction(SIGINT, &g_restore.interrupt, nullptr);
   sigaction(SIGQUIT, &g_restore.quit, nullptr);
+  sigaction(SIGCONT, &g_restore.resume, nullptr);
   sigaction(SIGTERM, &g_restore.terminate, nullptr);
   sigaction(SIGHUP, &g_restore.hangup, nullptr);
   g_restore.break_off = 0;

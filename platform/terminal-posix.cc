@@ -1,4 +1,5 @@
-// The terminal on a POSIX host: its size, its cursor and standard output.
+// The terminal on a POSIX host: its size, its cursor and standard output. A
+// run in the background of its terminal asks it nothing.
 // Terminal sequences sent here:
 //   ESC [ 6 n   device status report: the terminal answers ESC [ row ; col R
 #include <fcntl.h>
@@ -7,10 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/errno_classes-posix.h"
 #include "platform/platform-posix.h"
+#include "platform/settings_hold-posix.h"
 #include "platform/tty-posix.h"
 
 namespace loridex {
@@ -18,6 +21,8 @@ namespace loridex {
 namespace {
 
 constexpr int kCursorAnswerMs = 1000;  // a slow link still answers within this
+// The largest row or column taken from an answer: more than any terminal has.
+constexpr int kLargestAnswer = 9999;
 
 // The terminal that shows the display: the controlling terminal, opened for
 // reading and writing, or standard output itself when standard output is a
@@ -61,14 +66,27 @@ TerminalSize PosixPlatform::terminal_size() {
 CursorPosition PosixPlatform::cursor_position() {
   const DisplayTerminal tty;
   if (tty.fd() < 0) return {false, 0, 0};
+  if (!tty::in_foreground(tty.fd())) {
+    // The answer would have to be read from the terminal, which stops a run
+    // in the background, and emptying the display would wipe what the user
+    // works on: the output goes on below the last row instead.
+    winsize ws{};
+    const bool rows_read = ioctl(tty.fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
+    return {true, rows_read ? ws.ws_row : kLargestAnswer, 1};
+  }
+  // Break checking goes off ahead of the question: a signal meanwhile must not
+  // end the run with the terminal in non-canonical mode.
+  break_checking_off();
   const tty::RawInput raw(tty.fd());
   if (!raw.ok() || !tty::write_all(tty.fd(), "\x1b[6n", 4)) return {false, 0, 0};
 
   // Skip type-ahead up to ESC [, then read digits ; digits R, in any pieces.
+  // A number is held at kLargestAnswer: an answer of any length cannot overflow.
   const long deadline = tty::now_ms() + kCursorAnswerMs;
   int state = 0;  // 0: before ESC, 1: after ESC, 2: row, 3: column
   int row = 0;
   int column = 0;
+  const auto add_digit = [](int& n, int b) { n = std::min(n * 10 + (b - '0'), kLargestAnswer); };
   for (;;) {
     const long left = deadline - tty::now_ms();
     if (left <= 0) return {false, 0, 0};
@@ -80,11 +98,11 @@ CursorPosition PosixPlatform::cursor_position() {
       state = b == '[' ? 2 : 0;
       row = column = 0;
     } else if (state == 2 && b >= '0' && b <= '9') {
-      row = row * 10 + (b - '0');
+      add_digit(row, b);
     } else if (state == 2 && b == ';') {
       state = 3;
     } else if (state == 3 && b >= '0' && b <= '9') {
-      column = column * 10 + (b - '0');
+      add_digit(column, b);
     } else if (state == 3 && b == 'R' && row > 0 && column > 0) {
       return {true, row, column};
     } else {

@@ -6,20 +6,13 @@
 
 #include <cerrno>
 
+#include "platform/settings_hold-posix.h"
+
 namespace loridex::tty {
 
-RawInput::RawInput(int fd) : fd_(fd), ok_(tcgetattr(fd, &saved_) == 0) {
-  if (!ok_) return;
-  termios raw = saved_;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  ok_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
-}
+RawInput::RawInput(int fd) : ok_(hold(Hold::raw_read, fd, ICANON | ECHO | ISIG, true)) {}
 
-RawInput::~RawInput() {
-  if (ok_) tcsetattr(fd_, TCSANOW, &saved_);
-}
+RawInput::~RawInput() { release(Hold::raw_read); }
 
 long now_ms() {
   timespec t;

@@ -8,7 +8,8 @@
 
 namespace loridex::tty {
 
-// Non-canonical input without echo or signal keys for as long as it lives.
+// Non-canonical input without echo or signal keys for as long as it lives;
+// not ok, and nothing changed, in the background of the terminal.
 class RawInput {
  public:
   explicit RawInput(int fd);
@@ -18,8 +19,6 @@ class RawInput {
   bool ok() const { return ok_; }
 
  private:
-  int fd_;
-  termios saved_{};
   bool ok_;
 };
 
