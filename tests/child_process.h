@@ -68,15 +68,17 @@ inline const char* tested_binary() {
   return named != nullptr && *named != '\0' ? named : LORIDEX_BINARY;
 }
 
-// Starts the program in `directory`; `arrange` runs in the child once it is
-// there, to set up its streams and limits.
-inline pid_t start_program(const std::string& directory, const std::function<void()>& arrange) {
+// Starts the program (by default the one under test) in `directory`;
+// `arrange` runs in the child once it is there, to set up its streams, limits
+// and rights.
+inline pid_t start_program(const std::string& directory, const std::function<void()>& arrange,
+                           const std::string& program = tested_binary()) {
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (arrange) arrange();
-    execl(tested_binary(), tested_binary(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return child;
@@ -127,18 +129,22 @@ struct Run {
 
 // Runs the program in `directory` with standard output in a file, unless
 // `arrange` (run in the child after the streams are set) points it elsewhere.
-inline Run run_redirected(const std::string& directory, const std::function<void()>& arrange = {}) {
+inline Run run_redirected(const std::string& directory, const std::function<void()>& arrange = {},
+                          const std::string& program = tested_binary()) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");
-  const pid_t child = start_program(directory, [&] {
-    setsid();  // no controlling terminal
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    dup2(fileno(out), 1);
-    dup2(fileno(err), 2);
-    if (arrange) arrange();
-  });
+  const pid_t child = start_program(
+      directory,
+      [&] {
+        setsid();  // no controlling terminal
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        if (arrange) arrange();
+      },
+      program);
   Run r;
   r.exit = wait_exit(child);
   r.output = read_all(fileno(out));

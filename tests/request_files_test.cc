@@ -242,23 +242,15 @@ TEST_P(UnlistedDirectory, FindsTheNamesAsSpelt) {
   ASSERT_EQ(chown(dir.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(chmod(dir.c_str(), 0311), 0);
 
-  std::FILE* out = std::tmpfile();
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
-    dup2(fileno(out), STDOUT_FILENO);
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(124);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const proc::Exit e = proc::wait_exit(child);
-  const std::string output = proc::read_all(fileno(out));
-  std::fclose(out);
-  EXPECT_TRUE(e.exited);
-  EXPECT_EQ(e.status, 0);
-  EXPECT_EQ(output, c.output);
+  const proc::Run run = proc::run_redirected(
+      dir,
+      [] {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(124);
+      },
+      program);
+  EXPECT_TRUE(run.exit.exited);
+  EXPECT_EQ(run.exit.status, 0);
+  EXPECT_EQ(run.output, c.output);
   EXPECT_EQ(kinds(dir), c.left);
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/child_process.h"
 #include "tests/expected_answer.h"
 #include "tests/scratch_dir.h"
 
@@ -72,7 +73,7 @@ class Pane {
     dir_.write("LORIDEX.CMD", command + "\r\n");
     if (!help.empty()) dir_.write("LORIDEX.HLP", help);
     const std::string shell = "cd " + single_quoted(dir_.path()) + " && " + before + "; " +
-                              single_quoted(LORIDEX_BINARY) + redirect +
+                              single_quoted(proc::tested_binary()) + redirect +
                               "; printf '[exit %d]' $?; exec sleep 600";
     tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
           std::to_string(rows), shell});
