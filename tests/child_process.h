@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/scratch_dir.h"
 
@@ -68,17 +70,23 @@ inline const char* tested_binary() {
   return named != nullptr && *named != '\0' ? named : LORIDEX_BINARY;
 }
 
-// Starts the program (by default the one under test) in `directory`;
-// `arrange` runs in the child once it is there, to set up its streams, limits
-// and rights.
+// A program and its arguments, as a child runs them.
+using Command = std::vector<std::string>;
+
+// Starts `command` (by default the program under test, with no arguments) in
+// `directory`; `arrange` runs in the child once it is there, to set up its
+// streams, limits and rights.
 inline pid_t start_program(const std::string& directory, const std::function<void()>& arrange,
-                           const std::string& program = tested_binary()) {
+                           const Command& command = {tested_binary()}) {
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (arrange) arrange();
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   return child;
@@ -130,7 +138,7 @@ struct Run {
 // Runs the program in `directory` with standard output in a file, unless
 // `arrange` (run in the child after the streams are set) points it elsewhere.
 inline Run run_redirected(const std::string& directory, const std::function<void()>& arrange = {},
-                          const std::string& program = tested_binary()) {
+                          const Command& command = {tested_binary()}) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   if (out == nullptr || err == nullptr) throw std::runtime_error("tmpfile failed");
@@ -144,7 +152,7 @@ inline Run run_redirected(const std::string& directory, const std::function<void
         dup2(fileno(err), 2);
         if (arrange) arrange();
       },
-      program);
+      command);
   Run r;
   r.exit = wait_exit(child);
   r.output = read_all(fileno(out));
@@ -177,13 +185,15 @@ inline std::string as_shown(std::string_view text) {
   return shown;
 }
 
-// The program on a pseudo-terminal, by default of 80 columns and 25 rows and
-// its controlling terminal. The test holds both ends: the master to type and
-// to read what is shown, the slave to look at the terminal's settings and at
-// what is left in its input queue.
+// The program (or another command) on a pseudo-terminal, by default of 80
+// columns and 25 rows and its controlling terminal. The test holds both ends:
+// the master to type and to read what is shown, the slave to look at the
+// terminal's settings and at what is left in its input queue.
 class PtyRun {
  public:
   struct Options {
+    Command command{tested_binary()};
+    std::vector<std::pair<std::string, std::string>> environment{};  // set for the command
     int columns = 80;
     int rows = 25;
     // Else the terminal is only standard output: the process has no
@@ -206,27 +216,32 @@ class PtyRun {
     before_ = settings();
     int go[2];
     if (pipe(go) != 0) throw std::runtime_error("pipe failed");
-    child_ = start_program(dir.path(), [&] {
-      close(master_);
-      close(go[1]);
-      if (options.controlling) {
-        if (login_tty(slave_) != 0) _exit(125);
-      } else {
-        setsid();
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(slave_, 1);
-        dup2(null, 2);
-        close(slave_);
-      }
-      if (!options.input_from_terminal) dup2(open("/dev/null", O_RDONLY), 0);
-      if (!options.output_file.empty()) {
-        dup2(open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-      }
-      if (options.hangup_ignored) signal(SIGHUP, SIG_IGN);
-      char byte;
-      if (read(go[0], &byte, 1) != 1) _exit(124);  // the keys typed ahead are in place
-    });
+    child_ = start_program(
+        dir.path(),
+        [&] {
+          close(master_);
+          close(go[1]);
+          if (options.controlling) {
+            if (login_tty(slave_) != 0) _exit(125);
+          } else {
+            setsid();
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(slave_, 1);
+            dup2(null, 2);
+            close(slave_);
+          }
+          if (!options.input_from_terminal) dup2(open("/dev/null", O_RDONLY), 0);
+          if (!options.output_file.empty()) {
+            dup2(open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+          }
+          if (options.hangup_ignored) signal(SIGHUP, SIG_IGN);
+          for (const auto& [name, value] : options.environment)
+            setenv(name.c_str(), value.c_str(), 1);
+          char byte;
+          if (read(go[0], &byte, 1) != 1) _exit(124);  // the keys typed ahead are in place
+        },
+        options.command);
     close(go[0]);
     if (!options.typed_ahead.empty()) type(options.typed_ahead);
     [[maybe_unused]] const ssize_t n = write(go[1], "g", 1);
@@ -246,6 +261,8 @@ class PtyRun {
   PtyRun& operator=(const PtyRun&) = delete;
 
   pid_t pid() const { return child_; }
+  // The process group in the terminal's foreground.
+  pid_t foreground() const { return tcgetpgrp(master_); }
   const termios& settings_before() const { return before_; }
   termios settings() const {
     termios t{};
@@ -297,8 +314,9 @@ class PtyRun {
     }
     return true;
   }
-  bool wait_for_shown(std::string_view text, milliseconds limit = kDeadline) {
-    return wait_until([&] { return shown_.find(text) != std::string::npos; }, limit);
+  // Waits until `text` is shown, at `from` or later in what was shown.
+  bool wait_for_shown(std::string_view text, std::size_t from = 0) {
+    return wait_until([&] { return shown_.find(text, from) != std::string::npos; });
   }
   // The key read has begun: the terminal is in non-canonical mode. False when
   // the program ended instead.

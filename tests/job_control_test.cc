@@ -2,15 +2,10 @@
 // pseudo-terminal that the test drives as the user's terminal: runs in the
 // background, and a run stopped and continued at the key prompt. The shell's
 // own terminal settings must be as they were after every run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <cctype>
 #include <optional>
@@ -24,87 +19,29 @@
 namespace loridex::testing {
 namespace {
 
-using proc::Clock;
-using proc::kDeadline;
-using std::chrono::milliseconds;
-
 const std::string kHelp = "* DIR\r\nlists\r\n**\r\n";
 
 // `bash -i` on a pseudo-terminal of 80 by 25 that is its controlling
 // terminal, without line editing, so that the terminal keeps the settings the
 // shell reads its lines with. Cursor queries are answered with row 3, column 1.
-class Shell {
+class Shell : public proc::PtyRun {
  public:
-  Shell() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    child_ = fork();
-    if (child_ < 0) throw std::runtime_error("fork failed");
-    if (child_ == 0) {
-      close(master_);
-      if (login_tty(slave_) != 0) _exit(125);
-      setenv("PS1", "$ ", 1);
-      setenv("TERM", "dumb", 1);
-      setenv("HISTFILE", "/dev/null", 1);
-      execl("/bin/bash", "bash", "--norc", "--noprofile", "--noediting", "-i",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Shell() {
-    kill(child_, SIGKILL);
-    int raw;
-    waitpid(child_, &raw, 0);
-    close(master_);
-    close(slave_);
-  }
-  Shell(const Shell&) = delete;
-  Shell& operator=(const Shell&) = delete;
-
-  termios settings() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-  const std::string& shown() const { return shown_; }
-  // The process group in the terminal's foreground.
-  pid_t foreground() const { return tcgetpgrp(master_); }
-
-  void type(std::string_view keys) {
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-      throw std::runtime_error("write to the terminal failed");
-    }
-  }
-
-  bool wait_until(const std::function<bool()>& pred, milliseconds limit = kDeadline) {
-    const auto until = Clock::now() + limit;
-    while (!pred()) {
-      if (Clock::now() > until) return false;
-      pump(5);
-    }
-    return true;
-  }
-  bool wait_for_shown(std::string_view text, std::size_t from) {
-    return wait_until([&] { return shown_.find(text, from) != std::string::npos; });
-  }
+  explicit Shell(const ScratchDir& dir) : PtyRun(dir, options()) {}
 
   // Runs a command line and gives its status ($?), once the shell has shown
   // it; nothing when it did not come.
   std::optional<int> run(const std::string& line) {
-    const std::size_t from = shown_.size();
+    const std::size_t from = shown().size();
     type(line + "; echo \"END:$?:$((6*7))\"\n");
     std::optional<int> status;
     wait_until([&] {
-      for (std::size_t at = shown_.find("END:", from); at != std::string::npos;
-           at = shown_.find("END:", at + 1)) {
+      const std::string& text = shown();
+      for (std::size_t at = text.find("END:", from); at != std::string::npos;
+           at = text.find("END:", at + 1)) {
         std::size_t end = at + 4;
-        while (end < shown_.size() && std::isdigit(static_cast<unsigned char>(shown_[end]))) ++end;
-        if (end > at + 4 && shown_.compare(end, 3, ":42") == 0) {
-          status = std::stoi(shown_.substr(at + 4, end - at - 4));
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > at + 4 && text.compare(end, 3, ":42") == 0) {
+          status = std::stoi(text.substr(at + 4, end - at - 4));
           return true;
         }
       }
@@ -114,21 +51,13 @@ class Shell {
   }
 
  private:
-  void pump(int ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0 || (p.revents & POLLIN) == 0) return;
-    char chunk[4096];
-    const ssize_t n = read(master_, chunk, sizeof chunk);
-    if (n <= 0) return;
-    const std::size_t from = shown_.size() >= 3 ? shown_.size() - 3 : 0;
-    shown_.append(chunk, static_cast<std::size_t>(n));
-    if (shown_.find("\x1b[6n", from) != std::string::npos) type("\x1b[3;1R");
+  static Options options() {
+    Options o;
+    o.command = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
+    o.environment = {{"PS1", "$ "}, {"TERM", "dumb"}, {"HISTFILE", "/dev/null"}};
+    o.cursor_answer = "\x1b[3;1R";
+    return o;
   }
-
-  int master_ = -1;
-  int slave_ = -1;
-  pid_t child_ = -1;
-  std::string shown_;
 };
 
 struct BackgroundCase {
@@ -151,7 +80,7 @@ TEST_P(Background, RunsToTheEndWithoutTouchingTheTerminal) {
   const ScratchDir dir;
   if (c.command_file) dir.write("LORIDEX.CMD", "dir\r\n");
   dir.write("LORIDEX.HLP", kHelp);
-  Shell shell;
+  Shell shell(dir);
   ASSERT_EQ(shell.run("cd " + dir.path()), 0) << shell.shown();
   const termios before = shell.settings();
   const std::size_t from = shell.shown().size();
@@ -185,7 +114,7 @@ TEST(BackgroundWithTostop, OutputStopsTheRun) {
   const ScratchDir dir;
   dir.write("LORIDEX.CMD", "dir\r\n");
   dir.write("LORIDEX.HLP", kHelp);
-  Shell shell;
+  Shell shell(dir);
   ASSERT_EQ(shell.run("cd " + dir.path() + "; stty tostop"), 0) << shell.shown();
   const termios before = shell.settings();
   const auto status = shell.run(std::string(proc::tested_binary()) + " & wait $!");
@@ -202,7 +131,7 @@ TEST(BackgroundWithTostop, OutputStopsTheRun) {
 TEST(StoppedAtThePrompt, GetsItsSettingsBackWhenContinued) {
   const ScratchDir dir;
   dir.write("LORIDEX.HLP", kHelp);
-  Shell shell;
+  Shell shell(dir);
   ASSERT_EQ(shell.run("cd " + dir.path()), 0) << shell.shown();
   const termios before = shell.settings();
   const pid_t shell_group = shell.foreground();

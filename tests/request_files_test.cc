@@ -247,7 +247,7 @@ TEST_P(UnlistedDirectory, FindsTheNamesAsSpelt) {
       [] {
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(124);
       },
-      program);
+      {program});
   EXPECT_TRUE(run.exit.exited);
   EXPECT_EQ(run.exit.status, 0);
   EXPECT_EQ(run.output, c.output);
