@@ -155,18 +155,22 @@ SysError unlink_if_same(int dir, const std::string& entry, const FileIdentity* r
       return errno == ENOENT ? SysError::none : file_error_class(errno);
     }
     struct stat st;
-    if (fstatat(dir, aside.c_str(), &st, 0) == 0 && st.st_dev == read->device &&
-        st.st_ino == read->inode) {
-      return unlinked(aside);
+    const bool is_read = fstatat(dir, aside.c_str(), &st, 0) == 0 && st.st_dev == read->device &&
+                         st.st_ino == read->inode;
+    const SysError result = is_read ? unlinked(aside) : SysError::none;
+    // Another file, or the file read that could not be deleted: back under its name.
+    if (!is_read || result != SysError::none) {
+      renameat2(dir, aside.c_str(), dir, entry.c_str(), RENAME_NOREPLACE);
     }
-    renameat2(dir, aside.c_str(), dir, entry.c_str(), RENAME_NOREPLACE);
-    return SysError::none;
+    return result;
   }
 #endif
   // The look and the unlink follow each other directly: as little room for a
   // host's rename between them as the system allows without a private name.
   struct stat st;
-  if (fstatat(dir, entry.c_str(), &st, 0) != 0) return SysError::none;
+  if (fstatat(dir, entry.c_str(), &st, 0) != 0) {
+    return errno == ENOENT ? SysError::none : file_error_class(errno);
+  }
   if (st.st_dev != read->device || st.st_ino != read->inode) return SysError::none;
   return unlinked(entry);
 }

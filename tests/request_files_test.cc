@@ -20,6 +20,7 @@
 #include <string>
 
 #include "lookup/call_sites.h"
+#include "platform/platform-posix.h"
 #include "tests/case_name.h"
 #include "tests/child_process.h"
 #include "tests/error_report.h"
@@ -159,6 +160,68 @@ TEST_P(SpecialFiles, AreRefusedAtTheOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpecialFiles, ::testing::ValuesIn(kSpecialCases), CaseName{});
+
+struct DeleteCase {
+  const char* name;
+  Entries before;                                     // the directory when the file is read
+  const char* read;                                   // the name opened, read and closed
+  std::function<void(const std::string&)> meanwhile;  // another program, given the directory
+  Entries left;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
+void rename_in(const std::string& dir, const char* from, const char* to) {
+  ASSERT_EQ(rename((dir + "/" + from).c_str(), (dir + "/" + to).c_str()), 0);
+}
+
+const DeleteCase kDeleteCases[] = {
+    {"the file read", {{"LORIDEX.CMD", kDir}}, "LORIDEX.CMD", [](const std::string&) {}, {}},
+    {"a new file renamed over it",
+     {{"LORIDEX.CMD", kDir}, {"NEW.TMP", kCopy}},
+     "LORIDEX.CMD",
+     [](const std::string& dir) { rename_in(dir, "NEW.TMP", "LORIDEX.CMD"); },
+     {{"LORIDEX.CMD", kCopy}}},
+    // Not refused as read-only: it is not the file to delete.
+    {"a new read-only file renamed over it",
+     {{"LORIDEX.CMD", kDir}, {"NEW.TMP", kCopy}},
+     "LORIDEX.CMD",
+     [](const std::string& dir) {
+       chmod((dir + "/NEW.TMP").c_str(), 0444);
+       rename_in(dir, "NEW.TMP", "LORIDEX.CMD");
+     },
+     {{"LORIDEX.CMD", kCopy}}},
+    // The new spelling comes first in byte order; the file read is found under its own.
+    {"a new file in a spelling that comes first",
+     {{"loridex.cmd", kDir}, {"NEW.TMP", kCopy}},
+     "loridex.cmd",
+     [](const std::string& dir) { rename_in(dir, "NEW.TMP", "LORIDEX.CMD"); },
+     {{"LORIDEX.CMD", kCopy}}},
+    {"a file never read: the first in byte order",
+     {{"loridex.cmd", kDir}, {"LORIDEX.CMD", kCopy}, {"OTHER.TXT", kCopy}},
+     "OTHER.TXT",
+     [](const std::string&) {},
+     {{"loridex.cmd", kDir}, {"OTHER.TXT", kCopy}}},
+};
+
+class HostDelete : public ::testing::TestWithParam<DeleteCase> {};
+
+// The host platform's delete of "loridex.cmd" after a read of the name, and
+// whatever another program did in between: only the file read goes.
+TEST_P(HostDelete, RemovesOnlyTheFileRead) {
+  const DeleteCase& c = GetParam();
+  const ScratchDir dir;
+  for (const auto& [name, bytes] : c.before) dir.write(name, bytes);
+  PosixPlatform host;
+  const OpenResult opened = host.open_for_reading(dir.path() + "/" + c.read);
+  ASSERT_EQ(opened.error, SysError::none);
+  ASSERT_EQ(host.close_file(opened.handle), SysError::none);
+  c.meanwhile(dir.path());
+  EXPECT_EQ(host.delete_file(dir.path() + "/loridex.cmd"), SysError::none);
+  EXPECT_EQ(kinds(dir.path()), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostDelete, ::testing::ValuesIn(kDeleteCases), CaseName{});
 
 // Standard output appended to the help file, under its own name or another
 // link to it: the program would read its own answer back without end. The
