@@ -1,0 +1,205 @@
+// The console on a Windows host: which handles are the console, its window's
+// size and cursor, and standard output.
+//
+// Standard output is the console when GetConsoleMode succeeds on it. The
+// console reports its window and cursor exactly, so no query is sent: the
+// display is the window, and the cursor is known whenever it lies inside it.
+// The display is drawn with the screen encoder's terminal sequences, in UTF-8,
+// once the console takes them (virtual-terminal processing, Windows 10 and
+// later); a console that refuses them has the same sequences carried out
+// through its own interface (console_sequences.h), with the wrap at the end
+// of a line off, since the encoder places every glyph itself. Either way the
+// console's modes, code page, colours and cursor go back at every end.
+#include <algorithm>
+#include <memory>
+
+#include "platform/console_sequences.h"
+#include "platform/console_state-win32.h"
+#include "platform/error_classes-win32.h"
+#include "platform/platform-win32.h"
+
+namespace loridex {
+
+namespace win32_console {
+
+ConsoleRestore g_restore;
+
+void put_output_back(bool with_display) {
+  if (InterlockedExchange(&g_restore.output_changed, 0) == 0) return;
+  const HANDLE out = g_restore.output;
+  if (g_restore.vt) {
+    if (with_display && g_restore.display_length > 0) {
+      DWORD written = 0;
+      WriteFile(out, g_restore.display, static_cast<DWORD>(g_restore.display_length), &written,
+                nullptr);
+    }
+  } else {
+    SetConsoleTextAttribute(out, g_restore.attributes);
+  }
+  CONSOLE_CURSOR_INFO cursor = g_restore.cursor;
+  cursor.bVisible = TRUE;
+  SetConsoleCursorInfo(out, &cursor);
+  SetConsoleMode(out, g_restore.output_mode);
+  SetConsoleOutputCP(g_restore.output_code_page);
+}
+
+}  // namespace win32_console
+
+using win32_console::g_restore;
+
+namespace {
+
+HANDLE standard_output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+
+bool is_console(HANDLE h) {
+  DWORD mode;
+  return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+// The console's window and cursor: of standard output when it is the
+// console, else of the process's console, if it has one.
+bool console_info(CONSOLE_SCREEN_BUFFER_INFO& info) {
+  if (is_console(standard_output())) {
+    return GetConsoleScreenBufferInfo(standard_output(), &info) != 0;
+  }
+  const HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetConsoleScreenBufferInfo(console, &info) != 0;
+  CloseHandle(console);
+  return ok;
+}
+
+// The console's own interface, within its window.
+class Win32ConsoleCalls final : public ConsoleCalls {
+ public:
+  explicit Win32ConsoleCalls(HANDLE out) : out_(out) {}
+
+  void write_text(std::u16string_view text) override {
+    DWORD written = 0;
+    WriteConsoleW(out_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
+  void place_cursor(int row, int column) override {
+    const SMALL_RECT w = window();
+    SetConsoleCursorPosition(out_, at(w, row, column));
+  }
+  std::pair<int, int> cursor() override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(out_, &info);
+    return {info.dwCursorPosition.Y - info.srWindow.Top + 1,
+            info.dwCursorPosition.X - info.srWindow.Left + 1};
+  }
+  void set_colours(std::uint16_t attributes) override {
+    colours_ = attributes;
+    SetConsoleTextAttribute(out_, attributes);
+  }
+  void erase_window() override {
+    const SMALL_RECT w = window();
+    const DWORD width = static_cast<DWORD>(w.Right - w.Left + 1);
+    for (SHORT row = w.Top; row <= w.Bottom; ++row) {
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(out_, L' ', width, COORD{w.Left, row}, &done);
+      FillConsoleOutputAttribute(out_, colours_, width, COORD{w.Left, row}, &done);
+    }
+  }
+  void scroll_up(int top, int bottom) override {
+    const SMALL_RECT w = window();
+    const SMALL_RECT rows{w.Left, static_cast<SHORT>(w.Top + top - 1), w.Right,
+                          static_cast<SHORT>(w.Top + bottom - 1)};
+    CHAR_INFO fill{};
+    fill.Char.UnicodeChar = L' ';
+    fill.Attributes = colours_;
+    ScrollConsoleScreenBufferW(out_, &rows, &rows, COORD{w.Left, static_cast<SHORT>(rows.Top - 1)},
+                               &fill);
+  }
+  void show_cursor(bool visible) override {
+    CONSOLE_CURSOR_INFO cursor{};
+    GetConsoleCursorInfo(out_, &cursor);
+    cursor.bVisible = visible ? TRUE : FALSE;
+    SetConsoleCursorInfo(out_, &cursor);
+  }
+
+ private:
+  SMALL_RECT window() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(out_, &info);
+    return info.srWindow;
+  }
+  static COORD at(const SMALL_RECT& w, int row, int column) {
+    return COORD{static_cast<SHORT>(std::clamp(w.Left + column - 1, int{w.Left}, int{w.Right})),
+                 static_cast<SHORT>(std::clamp(w.Top + row - 1, int{w.Top}, int{w.Bottom}))};
+  }
+
+  HANDLE out_;
+  std::uint16_t colours_ = 0x07;
+};
+
+}  // namespace
+
+bool Win32Platform::output_is_terminal() { return is_console(standard_output()); }
+
+bool Win32Platform::input_is_terminal() { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
+
+TerminalSize Win32Platform::terminal_size() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!console_info(info)) return {0, 0};
+  return {info.srWindow.Right - info.srWindow.Left + 1,
+          info.srWindow.Bottom - info.srWindow.Top + 1};
+}
+
+CursorPosition Win32Platform::cursor_position() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(standard_output(), &info)) return {false, 0, 0};
+  const SMALL_RECT& w = info.srWindow;
+  const COORD c = info.dwCursorPosition;
+  if (c.X < w.Left || c.X > w.Right || c.Y < w.Top || c.Y > w.Bottom) return {false, 0, 0};
+  return {true, c.Y - w.Top + 1, c.X - w.Left + 1};
+}
+
+// The first bytes for the display make the console ready for it.
+void Win32Platform::set_display_restore(std::string_view bytes) {
+  g_restore.display_length = 0;
+  const std::size_t n = std::min(bytes.size(), sizeof g_restore.display);
+  std::copy_n(bytes.data(), n, g_restore.display);
+  g_restore.display_length = static_cast<LONG>(n);
+  if (g_restore.output != nullptr) return;
+
+  const HANDLE out = standard_output();
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleMode(out, &g_restore.output_mode) || !GetConsoleScreenBufferInfo(out, &info)) {
+    return;
+  }
+  g_restore.output = out;
+  g_restore.output_code_page = GetConsoleOutputCP();
+  g_restore.attributes = info.wAttributes;
+  GetConsoleCursorInfo(out, &g_restore.cursor);
+  const DWORD mode = g_restore.output_mode | ENABLE_PROCESSED_OUTPUT;
+  g_restore.vt = SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  if (!g_restore.vt) {
+    SetConsoleMode(out, mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
+    console_calls_ = std::make_unique<Win32ConsoleCalls>(out);
+    sequences_ = std::make_unique<ConsoleSequences>(*console_calls_, info.wAttributes);
+  }
+  SetConsoleOutputCP(CP_UTF8);
+  InterlockedExchange(&g_restore.output_changed, 1);
+}
+
+SysError Win32Platform::write_output(std::span<const std::uint8_t> bytes) {
+  if (sequences_ != nullptr) {
+    sequences_->write(bytes);  // the display has no failure
+    return SysError::none;
+  }
+  const HANDLE out = standard_output();
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+      return output_error_class(GetLastError(), output_device(out));
+    }
+    if (written == 0) return SysError::none;  // not taken: the bytes are lost
+    bytes = bytes.subspan(written);
+  }
+  return SysError::none;
+}
+
+}  // namespace loridex

@@ -1,0 +1,47 @@
+// The system services on a Windows host.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "platform/console_sequences.h"
+#include "platform/platform.h"
+
+namespace loridex {
+
+class Win32Platform final : public Platform {
+ public:
+  Win32Platform();
+  ~Win32Platform() override;
+
+  std::uint8_t* reserve_data_area(std::size_t bytes) override;
+  void catch_device_failures() override;
+
+  SysError full_name(std::string_view name, std::string& full) override;
+  OpenResult open_for_reading(std::string_view name) override;
+  ReadResult read_block(int handle, std::span<std::uint8_t> buffer) override;
+  SysError close_file(int handle) override;
+  SysError find_plain_file(std::string_view name) override;
+  SysError delete_file(std::string_view name) override;
+
+  bool output_is_terminal() override;
+  bool input_is_terminal() override;
+  TerminalSize terminal_size() override;
+  CursorPosition cursor_position() override;
+  SysError write_output(std::span<const std::uint8_t> bytes) override;
+  void set_display_restore(std::string_view bytes) override;
+
+  void break_checking_off() override;
+  void break_checking_restore() override;
+  void wait_for_key() override;
+  [[noreturn]] void end_process(int status) override;
+
+ private:
+  std::uint8_t* data_area_ = nullptr;
+  // The display on a console that takes no terminal sequences.
+  std::unique_ptr<ConsoleCalls> console_calls_;
+  std::unique_ptr<ConsoleSequences> sequences_;
+};
+
+}  // namespace loridex
