@@ -1,0 +1,347 @@
+// The Windows platform against the host's own files and handles: names
+// matched whatever their case, the attributes that keep a file out of the
+// look-up or refuse its delete, other programs' sharing and locks, and
+// standard output as a file, a closed pipe or the NUL device.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/error_classes-win32.h"
+#include "platform/platform-win32.h"
+#include "runtime/errors.h"
+#include "tests/case_name.h"
+
+namespace loridex::testing {
+namespace {
+
+// A fresh directory made the current one for the test's length.
+class InScratchDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    wchar_t name[MAX_PATH];
+    GetTempFileNameW(temp, L"ldx", 0, name);
+    DeleteFileW(name);
+    ASSERT_TRUE(CreateDirectoryW(name, nullptr));
+    dir_ = name;
+    GetCurrentDirectoryW(MAX_PATH, temp);
+    previous_ = temp;
+    ASSERT_TRUE(SetCurrentDirectoryW(dir_.c_str()));
+  }
+  void TearDown() override {
+    SetCurrentDirectoryW(previous_.c_str());
+    for (const std::wstring& f : made_) {
+      SetFileAttributesW((dir_ + L"\\" + f).c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW((dir_ + L"\\" + f).c_str());
+      RemoveDirectoryW((dir_ + L"\\" + f).c_str());
+    }
+    RemoveDirectoryW(dir_.c_str());
+  }
+
+  void make_file(const std::wstring& name, const std::string& bytes, DWORD attributes = 0) {
+    made_.push_back(name);
+    const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    if (attributes != 0) ASSERT_TRUE(SetFileAttributesW(name.c_str(), attributes));
+  }
+  void make_directory(const std::wstring& name) {
+    made_.push_back(name);
+    ASSERT_TRUE(CreateDirectoryW(name.c_str(), nullptr));
+  }
+  static bool exists(const std::wstring& name) {
+    return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  std::string read_all(int handle) {
+    std::string bytes;
+    std::uint8_t block[512];
+    for (;;) {
+      const ReadResult r = platform.read_block(handle, block);
+      EXPECT_EQ(r.error, SysError::none);
+      if (r.count == 0 || r.error != SysError::none) return bytes;
+      bytes.append(reinterpret_cast<const char*>(block), r.count);
+    }
+  }
+
+  Win32Platform platform;
+  std::wstring dir_;
+
+ private:
+  std::wstring previous_;
+  std::vector<std::wstring> made_;
+};
+
+TEST_F(InScratchDirectory, FullNameHasTheDriveAndBackslashes) {
+  std::string full;
+  ASSERT_EQ(platform.full_name("LORIDEX.CMD", full), SysError::none);
+  ASSERT_GE(full.size(), 3u);
+  EXPECT_EQ(full.substr(1, 2), ":\\") << full;
+  EXPECT_EQ(full.find('/'), std::string::npos) << full;
+  EXPECT_EQ(full.substr(full.size() - 12), "\\LORIDEX.CMD") << full;
+  EXPECT_EQ(full.find("\\\\"), std::string::npos) << full;
+}
+
+TEST_F(InScratchDirectory, NamesMatchWhateverTheCase) {
+  make_file(L"LORIDEX.CMD", "dir\r\n");
+  const OpenResult opened = platform.open_for_reading("loridex.cmd");
+  ASSERT_EQ(opened.error, SysError::none);
+  EXPECT_EQ(read_all(opened.handle), "dir\r\n");
+  EXPECT_EQ(platform.close_file(opened.handle), SysError::none);
+  EXPECT_EQ(platform.find_plain_file("Loridex.Cmd"), SysError::none);
+  EXPECT_EQ(platform.delete_file("loridex.cmd"), SysError::none);
+  EXPECT_FALSE(exists(L"LORIDEX.CMD"));
+}
+
+TEST_F(InScratchDirectory, ReadsInBlocksToTheEnd) {
+  make_file(L"BIG.TXT", std::string(1000, 'x'));
+  const OpenResult opened = platform.open_for_reading("BIG.TXT");
+  ASSERT_EQ(opened.error, SysError::none);
+  std::uint8_t block[512];
+  EXPECT_EQ(platform.read_block(opened.handle, block).count, 512u);
+  EXPECT_EQ(platform.read_block(opened.handle, block).count, 488u);
+  EXPECT_EQ(platform.read_block(opened.handle, block).count, 0u);
+  platform.close_file(opened.handle);
+}
+
+enum class Kind { plain, read_only, hidden, system, directory, missing, missing_directory };
+
+struct EntryCase {
+  const char* name;
+  Kind kind;
+  SysError open;
+  SysError find;
+  SysError remove;
+  bool left;  // the entry is still there after the delete
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+class Entries : public InScratchDirectory, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(Entries, OpenLookUpAndDelete) {
+  const EntryCase& c = GetParam();
+  std::string name = "ENTRY.TXT";
+  switch (c.kind) {
+    case Kind::plain:
+      make_file(L"ENTRY.TXT", "x");
+      break;
+    case Kind::read_only:
+      make_file(L"ENTRY.TXT", "x", FILE_ATTRIBUTE_READONLY);
+      break;
+    case Kind::hidden:
+      make_file(L"ENTRY.TXT", "x", FILE_ATTRIBUTE_HIDDEN);
+      break;
+    case Kind::system:
+      make_file(L"ENTRY.TXT", "x", FILE_ATTRIBUTE_SYSTEM);
+      break;
+    case Kind::directory:
+      make_directory(L"ENTRY.TXT");
+      break;
+    case Kind::missing:
+      break;
+    case Kind::missing_directory:
+      name = "NODIR\\ENTRY.TXT";
+      break;
+  }
+  const OpenResult opened = platform.open_for_reading(name);
+  EXPECT_EQ(opened.error, c.open);
+  if (opened.error == SysError::none) platform.close_file(opened.handle);
+  EXPECT_EQ(platform.find_plain_file(name), c.find);
+  EXPECT_EQ(platform.delete_file(name), c.remove);
+  EXPECT_EQ(exists(L"ENTRY.TXT"), c.left);
+}
+
+using enum SysError;
+const EntryCase kEntries[] = {
+    {"plain file", Kind::plain, none, none, none, false},
+    {"read-only file refuses its delete", Kind::read_only, none, none, access_denied, true},
+    {"hidden file is read but not found", Kind::hidden, none, file_not_found, file_not_found, true},
+    {"system file is read but not found", Kind::system, none, file_not_found, file_not_found, true},
+    {"directory", Kind::directory, access_denied, file_not_found, file_not_found, true},
+    {"missing file", Kind::missing, file_not_found, file_not_found, file_not_found, false},
+    {"missing directory", Kind::missing_directory, path_not_found, path_not_found, path_not_found,
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Entries, ::testing::ValuesIn(kEntries), CaseName());
+
+// Wine runs the tests on a POSIX host, whose file locks do not stop a read.
+bool under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Another program holds the file: opened without sharing.
+TEST_F(InScratchDirectory, AFileHeldWithoutSharingIsASharingViolation) {
+  make_file(L"HELD.TXT", "h");
+  const HANDLE held =
+      CreateFileW(L"HELD.TXT", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(platform.open_for_reading("HELD.TXT").error, sharing_violation);
+  EXPECT_EQ(platform.delete_file("HELD.TXT"), sharing_violation);
+  CloseHandle(held);
+  EXPECT_TRUE(exists(L"HELD.TXT"));
+}
+
+// Another program has locked a region of the file: the read of it is refused.
+TEST_F(InScratchDirectory, AReadOfALockedRegionIsALockViolation) {
+  if (under_wine()) GTEST_SKIP() << "wine does not enforce byte-range locks on reads";
+  make_file(L"HELD.TXT", std::string(100, 'h'));
+  const OpenResult opened = platform.open_for_reading("HELD.TXT");
+  ASSERT_EQ(opened.error, none);
+  const HANDLE locker =
+      CreateFileW(L"HELD.TXT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locker, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFile(locker, 0, 0, 100, 0));
+  std::uint8_t block[512];
+  EXPECT_EQ(platform.read_block(opened.handle, block).error, lock_violation);
+  UnlockFile(locker, 0, 0, 100, 0);
+  CloseHandle(locker);
+  EXPECT_EQ(platform.read_block(opened.handle, block).count, 100u);
+  platform.close_file(opened.handle);
+}
+
+// Standard output replaced for one test.
+class StandardOutput {
+ public:
+  explicit StandardOutput(HANDLE h) : saved_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    SetStdHandle(STD_OUTPUT_HANDLE, h);
+  }
+  ~StandardOutput() { SetStdHandle(STD_OUTPUT_HANDLE, saved_); }
+  StandardOutput(const StandardOutput&) = delete;
+  StandardOutput& operator=(const StandardOutput&) = delete;
+
+ private:
+  HANDLE saved_;
+};
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST_F(InScratchDirectory, StandardOutputToAFileAPipeOrTheNulDevice) {
+  const HANDLE file = CreateFileW(L"OUT.TXT", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  {
+    const StandardOutput out(file);
+    EXPECT_FALSE(platform.output_is_terminal());
+    EXPECT_EQ(output_device(file), OutputDevice::disk);
+    EXPECT_EQ(platform.write_output(bytes_of("a\xCD\r\n")), none);
+  }
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char back[8] = {};
+  DWORD n = 0;
+  ReadFile(file, back, sizeof back, &n, nullptr);
+  EXPECT_EQ(std::string(back, n), "a\xCD\r\n");
+  CloseHandle(file);
+
+  // A pipe whose reader has gone: the bytes are lost, quietly.
+  HANDLE reader = nullptr;
+  HANDLE writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 0));
+  CloseHandle(reader);
+  {
+    const StandardOutput out(writer);
+    EXPECT_EQ(platform.write_output(bytes_of("lost")), none);
+  }
+  CloseHandle(writer);
+
+  const HANDLE nul =
+      CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  {
+    const StandardOutput out(nul);
+    EXPECT_FALSE(platform.output_is_terminal());
+    EXPECT_EQ(output_device(nul), OutputDevice::character_device);
+    EXPECT_EQ(platform.write_output(bytes_of("gone")), none);
+  }
+  CloseHandle(nul);
+}
+
+// The system's failure codes as the run reports them: the rows of the file
+// and device failure tables, disk or character device as the request's is.
+struct CodeCase {
+  const char* name;
+  DWORD code;
+  Error on_open;          // a failing open
+  Error on_disk_write;    // a failing write to a file; 0: the byte is lost
+  Error on_device_write;  // a failing write to a character device
+};
+
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr Error kLost{0};
+
+// The run's error for a failed open, as the file services give it.
+Error open_error(SysError e) {
+  switch (e) {
+    case path_not_found:
+      return Error::path_not_found;
+    case sharing_violation:
+    case lock_violation:
+      return Error::permission_denied;
+    case access_denied:
+      return Error::path_file_access_error;
+    default:
+      return is_device_failure(e) ? device_failure_error(e) : Error::file_not_found;
+  }
+}
+
+Error write_error(SysError e) { return is_device_failure(e) ? device_failure_error(e) : kLost; }
+
+class Codes : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(Codes, FallInTheirRows) {
+  const CodeCase& c = GetParam();
+  EXPECT_EQ(open_error(file_error_class(c.code)), c.on_open);
+  EXPECT_EQ(write_error(output_error_class(c.code, OutputDevice::disk)), c.on_disk_write);
+  EXPECT_EQ(write_error(output_error_class(c.code, OutputDevice::character_device)),
+            c.on_device_write);
+}
+
+const CodeCase kCodes[] = {
+    {"file not found", ERROR_FILE_NOT_FOUND, Error::file_not_found, kLost, kLost},
+    {"path not found", ERROR_PATH_NOT_FOUND, Error::path_not_found, kLost, kLost},
+    {"no handle free", ERROR_TOO_MANY_OPEN_FILES, Error::file_not_found, kLost, kLost},
+    {"access denied", ERROR_ACCESS_DENIED, Error::path_file_access_error, kLost, kLost},
+    {"sharing violation", ERROR_SHARING_VIOLATION, Error::permission_denied, kLost, kLost},
+    {"lock violation", ERROR_LOCK_VIOLATION, Error::permission_denied, kLost, kLost},
+    {"write-protected", ERROR_WRITE_PROTECT, Error::permission_denied, Error::permission_denied,
+     Error::permission_denied},
+    {"invalid unit", ERROR_BAD_UNIT, Error::device_unavailable, Error::device_unavailable,
+     Error::device_unavailable},
+    {"out of paper", ERROR_OUT_OF_PAPER, Error::out_of_paper, Error::out_of_paper,
+     Error::out_of_paper},
+    {"write fault", ERROR_WRITE_FAULT, Error::device_fault, Error::device_fault,
+     Error::device_fault},
+    {"not ready", ERROR_NOT_READY, Error::disk_not_ready, Error::disk_not_ready,
+     Error::device_timeout},
+    {"no medium", ERROR_NO_MEDIA_IN_DRIVE, Error::disk_not_ready, Error::disk_not_ready,
+     Error::device_timeout},
+    {"unknown medium", ERROR_NOT_DOS_DISK, Error::disk_media_error, Error::disk_media_error,
+     Error::device_io_error},
+    {"data error", ERROR_CRC, Error::device_io_error, Error::device_io_error,
+     Error::device_io_error},
+    {"general failure", ERROR_GEN_FAILURE, Error::device_io_error, Error::device_io_error,
+     Error::device_io_error},
+    {"full disk", ERROR_DISK_FULL, Error::file_not_found, kLost, kLost},
+    {"closed pipe", ERROR_NO_DATA, Error::file_not_found, kLost, kLost},
+    {"unknown code", 0xFFFF, Error::file_not_found, kLost, kLost},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Codes, ::testing::ValuesIn(kCodes), CaseName());
+
+}  // namespace
+}  // namespace loridex::testing
+
+#endif  // _WIN32
