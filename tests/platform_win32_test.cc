@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,43 +271,28 @@ TEST_F(InScratchDirectory, StandardOutputToAFileAPipeOrTheNulDevice) {
 
 // The system's failure codes as the run reports them: the rows of the file
 // and device failure tables, disk or character device as the request's is.
+constexpr std::optional<Error> kLost;  // the byte is lost; the run goes on
+
 struct CodeCase {
   const char* name;
   DWORD code;
-  Error on_open;          // a failing open
-  Error on_disk_write;    // a failing write to a file; 0: the byte is lost
-  Error on_device_write;  // a failing write to a character device
+  std::optional<Error> on_open;          // a failing open
+  std::optional<Error> on_disk_write;    // a failing write to a file or a pipe
+  std::optional<Error> on_device_write;  // a failing write to a character device
 };
 
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
-
-constexpr Error kLost{0};
-
-// The run's error for a failed open, as the file services give it.
-Error open_error(SysError e) {
-  switch (e) {
-    case path_not_found:
-      return Error::path_not_found;
-    case sharing_violation:
-    case lock_violation:
-      return Error::permission_denied;
-    case access_denied:
-      return Error::path_file_access_error;
-    default:
-      return is_device_failure(e) ? device_failure_error(e) : Error::file_not_found;
-  }
-}
-
-Error write_error(SysError e) { return is_device_failure(e) ? device_failure_error(e) : kLost; }
 
 class Codes : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(Codes, FallInTheirRows) {
   const CodeCase& c = GetParam();
-  EXPECT_EQ(open_error(file_error_class(c.code)), c.on_open);
-  EXPECT_EQ(write_error(output_error_class(c.code, OutputDevice::disk)), c.on_disk_write);
-  EXPECT_EQ(write_error(output_error_class(c.code, OutputDevice::character_device)),
-            c.on_device_write);
+  EXPECT_EQ(failure_error(Request::open, file_error_class(c.code)), c.on_open);
+  EXPECT_EQ(failure_error(Request::write, output_error_class(c.code, OutputDevice::disk)),
+            c.on_disk_write);
+  EXPECT_EQ(
+      failure_error(Request::write, output_error_class(c.code, OutputDevice::character_device)),
+      c.on_device_write);
 }
 
 const CodeCase kCodes[] = {
