@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -184,8 +185,12 @@ class LongBodyLine : public ::testing::Test {
   // (544 bytes and the resolved name rounded up to even), the requested command
   // X, the current field (the header "* X"), the topic name X and the raw
   // command, which holds the body line before.
+  // Under wine the Windows build resolves the name with a drive ahead of the
+  // directory, which LORIDEX_BINARY_DRIVE names (Z:).
   static std::size_t largest_line(const std::string& directory) {
-    const std::size_t name = directory.size() + std::string("/LORIDEX.HLP").size();
+    const char* drive = std::getenv("LORIDEX_BINARY_DRIVE");
+    const std::size_t name = (drive != nullptr ? std::strlen(drive) : 0) + directory.size() +
+                             std::string("/LORIDEX.HLP").size();
     const std::size_t alive =
         544 + (name + 1) / 2 * 2 + room(1) + room(3) + room(1) + room(kShortLine.size());
     std::size_t n = 32766;
