@@ -2,11 +2,13 @@
 //
 // Break checking off means: the console's processed input off on standard
 // input, so that Ctrl-C comes as a key like any other, and a control handler
-// that ignores Ctrl-C and Ctrl-Break. Every end of the run puts the input mode
-// back; so does the close of the console, or the end of the session, which
-// also restores the display before the process ends. The handler is there from
-// the start, so that an interrupt before break checking is off, which ends the
-// run, also leaves the console as it was found.
+// that ignores Ctrl-C and Ctrl-Break. Line input and its echo are off too, so
+// that no key typed during the run shows on the display (a console on a
+// terminal, as under wine, echoes keys as they come while they are on). Every end of the run puts
+// the input mode back; so does the close of the console, or the end of the session, which also
+// restores the display before the process ends. The handler is there from the start, so that an
+// interrupt before break checking is off, which ends the run, also leaves the console as it was
+// found.
 #include "platform/console_state-win32.h"
 #include "platform/platform-win32.h"
 
@@ -68,7 +70,8 @@ void Win32Platform::break_checking_off() {
   if (g_restore.input_changed == 0 && GetConsoleMode(in, &mode)) {
     g_restore.input = in;
     g_restore.input_mode = mode;
-    if (SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT))) {
+    constexpr DWORD kOff = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    if (SetConsoleMode(in, mode & ~kOff)) {
       InterlockedExchange(&g_restore.input_changed, 1);
     }
   }

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "lookup/call_sites.h"
 #include "tests/child_process.h"
+#include "tests/error_report.h"
 #include "tests/expected_answer.h"
 #include "tests/scratch_dir.h"
 
@@ -202,6 +204,41 @@ TEST_F(InTerminal, ErrorReportAndKeyPromptStayAboveTheShell) {
   EXPECT_EQ(rows[11], "");
   EXPECT_EQ(rows[12], "Hit any key to return to system");
   EXPECT_EQ(rows[13], "[exit 0]");
+  EXPECT_EQ(pane.cursor(), "8,13,1\n");
+}
+
+// The report's line as the screen shows it, without its line ends.
+std::string report_line(std::string_view message, Place at) {
+  const std::string report = error_report(message, at);
+  return report.substr(2, report.size() - 4);
+}
+
+// From an empty screen, where every console knows where its cursor stands.
+TEST_F(InTerminal, FromAnEmptyScreenTheAnswerReportAndPromptFillItFromTheTop) {
+  Pane pane(80, 25, "dir", "* DIR\r\nLista os arquivos.\r\nUso:\tDIR [/P]\r\n", "clear");
+  pane.wait_for("Hit any key to return to system");
+  // The key comes while the program waits for it, as a person's does: a
+  // console on a terminal (wine's) shows keys typed while nothing reads.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<std::string> rows = pane.press_key_until("x", "[exit 0]");
+  const std::vector<std::string> expected = {
+      "",
+      kRule,
+      kBanner,
+      kRule,
+      "",
+      "Comando: DIR",
+      "",
+      "Lista os arquivos.",
+      "Uso:    DIR [/P]",
+      "",
+      report_line("Input past end of file", site::read_body),
+      "",
+      "Hit any key to return to system",
+      "[exit 0]",
+  };
+  ASSERT_GE(rows.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
   EXPECT_EQ(pane.cursor(), "8,13,1\n");
 }
 
