@@ -86,7 +86,7 @@ inline pid_t start_program(const std::string& directory, const std::function<voi
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());  // a name without a slash is looked up in PATH
     _exit(127);
   }
   return child;

@@ -1,9 +1,7 @@
 // The built program in a real terminal: each case starts it in a tmux pane of
 // a fixed size, on a private tmux server, and reads the pane back as a person
 // would see it. Skipped only where tmux is not installed.
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,43 +22,12 @@
 namespace loridex::testing {
 namespace {
 
-// Runs a program to its end; gives its standard output when `capture` is set.
-// The tmux server that new-session starts keeps no descriptor of ours open.
-std::string run_program(const std::vector<std::string>& argv, bool capture, int* status) {
-  int out[2] = {-1, -1};
-  if (capture && pipe2(out, O_CLOEXEC) != 0) return "";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(capture ? out[1] : null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    setenv("LC_ALL", "C.UTF-8", 1);  // the pane shows UTF-8 glyphs
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  std::string text;
-  if (capture) {
-    close(out[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-    close(out[0]);
-  }
-  int st = -1;
-  waitpid(pid, &st, 0);
-  if (status != nullptr) *status = st;
-  return text;
-}
+// Every tmux command runs in a UTF-8 locale: the pane shows UTF-8 glyphs.
+void utf8_locale() { setenv("LC_ALL", "C.UTF-8", 1); }
 
 bool tmux_installed() {
-  int status = -1;
-  run_program({"tmux", "-V"}, false, &status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const proc::Run r = proc::run_redirected("/", utf8_locale, {"tmux", "-V"});
+  return r.exit.exited && r.exit.status == 0;
 }
 
 std::string single_quoted(const std::string& s) { return "'" + s + "'"; }
@@ -87,7 +54,7 @@ class Pane {
   // The rows of the pane, trailing blanks left out.
   std::vector<std::string> rows() {
     std::vector<std::string> lines;
-    std::istringstream text(tmux({"capture-pane", "-p"}, true));
+    std::istringstream text(tmux({"capture-pane", "-p"}));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
   }
@@ -127,14 +94,15 @@ class Pane {
   }
   // "x,y,visible" of the pane's cursor, counted from 0.
   std::string cursor() {
-    return tmux({"display-message", "-p", "#{cursor_x},#{cursor_y},#{cursor_flag}"}, true);
+    return tmux({"display-message", "-p", "#{cursor_x},#{cursor_y},#{cursor_flag}"});
   }
   std::string file(const std::string& name) { return dir_.entries().at(name); }
 
  private:
-  std::string tmux(std::vector<std::string> args, bool capture = false) {
+  // Runs a tmux command to its end; gives its standard output.
+  std::string tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"tmux", "-u", "-S", socket_});
-    return run_program(args, capture, nullptr);
+    return proc::run_redirected(dir_.path(), utf8_locale, args).output;
   }
 
   ScratchDir dir_;
