@@ -48,6 +48,7 @@ class StringSpace {
     store16(area_ + top_, owner);
     top_ += room;
     in_use_ += room;
+    if (in_use_ > peak_) peak_ = in_use_;
     return Taken::ok;
   }
   // Frees the owner's block; false when the block is not recorded as the owner's.
@@ -77,6 +78,10 @@ class StringSpace {
   const std::uint8_t* bytes(Owner owner) const { return area_ + owners_[owner].offset + kHeader; }
 
   std::size_t room_in_use() const { return in_use_; }
+  // The most room in use at one time since the last restart_peak.
+  std::size_t peak_in_use() const { return peak_; }
+  // Starts the peak again from the room in use now.
+  void restart_peak() { peak_ = in_use_; }
   // The raw area, for tests that damage it on purpose.
   std::uint8_t* area() { return area_; }
 
@@ -105,6 +110,7 @@ class StringSpace {
   std::uint8_t* area_ = nullptr;
   std::size_t top_ = 0;     // blocks lie below top, free room above it
   std::size_t in_use_ = 0;  // room of the live blocks
+  std::size_t peak_ = 0;    // the most room in use since restart_peak
   std::array<Record, kOwners> owners_{};
   std::array<Owner, kOwners> free_owners_{};  // a stack of the owner records not in use
   std::size_t free_count_ = 0;

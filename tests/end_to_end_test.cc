@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lookup/call_sites.h"
 #include "tests/case_name.h"
@@ -170,6 +171,38 @@ TEST(SampleHelpFile, AnswersDir) {
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(dir.entries(), help_left(help));
 }
+
+// The cases whose command file is one line that loridex-hlp show can be given.
+std::vector<EndToEndCase> showable_cases() {
+  std::vector<EndToEndCase> cases;
+  for (const EndToEndCase& c : kCases) {
+    if (c.help && c.command && c.command->ends_with("\r\n") &&
+        c.command->find('\0') == std::string::npos) {
+      cases.push_back(c);
+    }
+  }
+  return cases;
+}
+
+// loridex-hlp show, given the help file and the command file's line, writes
+// what the run wrote.
+class ShowEndToEnd : public ::testing::TestWithParam<EndToEndCase> {};
+
+TEST_P(ShowEndToEnd, GivesTheBytesTheRunWrote) {
+  const EndToEndCase& c = GetParam();
+  const std::string name = c.command->substr(0, c.command->size() - 2);
+  const ScratchDir dir;
+  dir.write(kCommandFile, *c.command);
+  dir.write(kHelpFile, *c.help);
+  const std::string expected = proc::run_redirected(dir.path()).output;
+  const proc::Run shown = proc::run_redirected(
+      dir.path(), {}, {LORIDEX_HLP_BINARY, "show", "--raw", dir.path() + "/" + kHelpFile, name});
+  EXPECT_EQ(shown.exit.status, 0);
+  EXPECT_EQ(shown.output, expected);
+  EXPECT_EQ(shown.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShowEndToEnd, ::testing::ValuesIn(showable_cases()), CaseName());
 
 // The string space at its limit: a help-file body line just short of the length
 // that exhausts it is printed whole; one byte more ends the run.

@@ -1,0 +1,979 @@
+// The pass reads the file through loridex's own channel and field reader. A
+// byte scan sees every block the reader is given (code page, line ends, NUL,
+// the end-of-data byte); the fields come from read_field itself, and where the
+// channel stands after each one tells its lines. What a lookup of each name
+// would meet follows from the room rules of the string space: every lookup
+// reads the same fields and holds the same values, and differs from the others
+// only in the room its requested command takes and in where it stops. So the
+// room each field's reading needs is measured once, here, and compared with
+// what each lookup has left.
+#include "hlp/help_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "hlp/codepage.h"
+#include "hlp/preview.h"
+#include "lookup/call_sites.h"
+#include "platform/memory_platform.h"
+#include "runtime/channels.h"
+#include "runtime/errors.h"
+#include "runtime/field_reader.h"
+#include "runtime/run.h"
+#include "runtime/string_space.h"
+#include "runtime/strings.h"
+#include "runtime/termination.h"
+
+namespace loridex::hlp {
+
+namespace {
+
+constexpr std::size_t kCapacity = StringSpace::kCapacity;
+constexpr int kChannel = 1;
+
+// The room a value of n bytes takes in the string space; none when empty.
+constexpr std::size_t room(std::size_t n) { return n == 0 ? 0 : StringSpace::room_for_text(n); }
+
+// The most room that reading a field holds at once, by the room rules: a raw
+// text of 255 bytes or more is built in the string space in pieces of 255, each
+// join made while the text so far is held, closed with one end byte, and the
+// value cut out while the raw text is still held. The pass measures this for
+// every field of the help file; this is for the command file, which it cannot
+// read once per name.
+std::size_t reading_room(std::size_t raw, std::size_t value) {
+  if (raw < 255) return room(value);
+  const std::size_t pieces = raw / 255;
+  const std::size_t last_join = room(255 * (pieces - 1)) + room(255 * pieces);
+  const std::size_t close = room(255 * pieces) + room(raw + 1);
+  return std::max({last_join, close, room(raw + 1) + room(value)});
+}
+
+// A name as a message quotes it: UTF-8, control bytes escaped, long ones cut.
+std::string quoted(std::string_view bytes) {
+  constexpr std::size_t kShown = 60;
+  std::string text = printable(bytes.substr(0, kShown));
+  if (bytes.size() > kShown) text += "...";
+  return "'" + text + "'";
+}
+
+std::string error_words(Error e) {
+  return "error " + std::to_string(static_cast<int>(e)) + " '" + std::string(error_text(e)) + "'";
+}
+
+// Findings wait here until every finding of an earlier line has been made, so
+// that they come out in file order although the byte scan runs ahead.
+class Findings {
+ public:
+  explicit Findings(ScanSink& sink) : sink_(sink) {}
+  void add(Diagnostic d) {
+    const auto key = std::make_tuple(d.line, d.column, next_++);
+    waiting_.emplace(key, std::move(d));
+  }
+  // Passes on every finding of a line before `line`.
+  void flush_before(std::uint64_t line) {
+    while (!waiting_.empty() && std::get<0>(waiting_.begin()->first) < line) {
+      sink_.finding(waiting_.begin()->second);
+      waiting_.erase(waiting_.begin());
+    }
+  }
+  void flush_all() { flush_before(UINT64_MAX); }
+
+ private:
+  ScanSink& sink_;
+  std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, Diagnostic> waiting_;
+  std::uint64_t next_ = 0;
+};
+
+// Lines and columns of offsets in the file, asked for in rising order. The
+// byte scan adds each line's start as it meets it.
+class LineIndex {
+ public:
+  void add_line_start(std::uint64_t offset) { starts_.push_back(offset); }
+  std::pair<std::uint64_t, std::uint64_t> at(std::uint64_t offset) {
+    while (!starts_.empty() && starts_.front() <= offset) {
+      ++line_;
+      line_start_ = starts_.front();
+      starts_.pop_front();
+    }
+    return {line_, offset - line_start_ + 1};
+  }
+
+ private:
+  std::deque<std::uint64_t> starts_;
+  std::uint64_t line_ = 1;
+  std::uint64_t line_start_ = 0;
+};
+
+// The bytes the byte scan looks at: NUL, LF, CR, the end-of-data byte, and the
+// lead bytes of UTF-8 sequences.
+constexpr std::array<bool, 256> kInteresting = [] {
+  std::array<bool, 256> table{};
+  table[0x00] = table['\n'] = table['\r'] = table[kEndOfData] = true;
+  for (int b = 0xC2; b <= 0xF4; ++b) table[b] = true;
+  return table;
+}();
+
+// The findings of single bytes: UTF-8 sequences and the byte-order mark, line
+// ends other than CR LF, NUL, and the end-of-data byte. Keeps the last blocks,
+// so that the bytes around where the channel stands can be looked at.
+class ByteScan {
+ public:
+  ByteScan(Findings& findings, LineIndex& lines) : findings_(findings), lines_(lines) {}
+
+  void feed(const std::uint8_t* p, std::size_t n) {
+    keep(p, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t b = p[i];
+      const std::uint64_t at = offset_ + i;
+      if (pending_cr_) {
+        pending_cr_ = false;
+        if (b != '\n') lone_cr(at - 1);
+      }
+      if (after_end_) continue;
+      if (expect_ != 0) {
+        if ((b & 0xC0) == 0x80) {
+          code_point_ = code_point_ << 6 | (b & 0x3F);
+          if (--expect_ == 0) sequence_complete();
+          continue;
+        }
+        expect_ = 0;
+      }
+      if (!kInteresting[b]) continue;
+      switch (b) {
+        case '\n': {
+          const std::uint8_t before = i > 0 ? p[i - 1] : last_byte_;
+          if (at == 0 || before != '\r') {
+            add(at, true, "line ends in LF without CR: the reader joins it to the next line");
+          }
+          ++line_;
+          line_start_ = at + 1;
+          lines_.add_line_start(at + 1);
+          break;
+        }
+        case '\r':
+          if (i + 1 < n) {
+            if (p[i + 1] != '\n') lone_cr(at);
+          } else {
+            pending_cr_ = true;
+          }
+          break;
+        case 0x00:
+          if (nul_line_ != line_) {
+            nul_line_ = line_;
+            add(at, false, "NUL byte: the reader drops it");
+          }
+          break;
+        case kEndOfData:
+          after_end_ = true;
+          end_of_data_ = at;
+          end_line_ = line_;
+          end_column_ = at - line_start_ + 1;
+          break;
+        default:  // the lead byte of a UTF-8 sequence
+          sequence_start_ = at;
+          expect_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+          code_point_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
+          sequence_length_ = expect_ + 1;
+      }
+    }
+    offset_ += n;
+    if (n > 0) last_byte_ = p[n - 1];
+  }
+
+  // The end of the file: what waits for a byte that never came.
+  void finish() {
+    if (pending_cr_) lone_cr(offset_ - 1);
+    pending_cr_ = false;
+    if (end_of_data_ && *end_of_data_ + 1 < offset_) {
+      const std::uint64_t after = offset_ - *end_of_data_ - 1;
+      add_at(
+          end_line_, end_column_, false,
+          "end-of-data byte 0x1A: the " + std::to_string(after) + " bytes after it are never read");
+    }
+  }
+
+  std::uint64_t delivered() const { return offset_; }
+  // The byte at `offset`, if it is still kept.
+  std::optional<std::uint8_t> byte_at(std::uint64_t offset) const {
+    if (offset < kept_from_ || offset >= offset_) return std::nullopt;
+    return static_cast<std::uint8_t>(kept_[offset - kept_from_]);
+  }
+  // Where the readable data ends: at the end-of-data byte, or on the last line with text.
+  std::pair<std::uint64_t, std::uint64_t> last_position() const {
+    if (end_of_data_) return {end_line_, end_column_};
+    if (offset_ > line_start_ || line_ == 1) return {line_, offset_ - line_start_ + 1};
+    return {line_ - 1, 1};
+  }
+
+ private:
+  void keep(const std::uint8_t* p, std::size_t n) {
+    constexpr std::size_t kKeep = 2 * kBlockSize;
+    kept_.append(reinterpret_cast<const char*>(p), n);
+    if (kept_.size() > 2 * kKeep) {
+      const std::size_t drop = kept_.size() - kKeep;
+      kept_.erase(0, drop);
+      kept_from_ += drop;
+    }
+  }
+
+  void sequence_complete() {
+    const char32_t cp = code_point_;
+    const bool valid = !(sequence_length_ == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+                       !(sequence_length_ == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+    if (!valid) return;
+    if (sequence_start_ == 0 && cp == 0xFEFF) {
+      add(0, true,
+          "the file begins with a UTF-8 byte-order mark, which the reader takes as text: "
+          "convert it with loridex-hlp convert --to-cp850");
+      return;
+    }
+    if (utf8_line_ == line_) return;
+    utf8_line_ = line_;
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+    add(sequence_start_, true,
+        std::string("UTF-8 sequence for ") + name + " '" + utf8_of(cp) +
+            "': the file is not code page 850; convert it with loridex-hlp convert --to-cp850");
+  }
+
+  void lone_cr(std::uint64_t at) {
+    if (after_end_ && end_of_data_ && at > *end_of_data_) return;
+    add(at, false, "line ends in CR without LF");
+  }
+
+  void add(std::uint64_t at, bool error, std::string message) {
+    if (at == end_of_data_.value_or(UINT64_MAX)) return;
+    add_at(line_, at - line_start_ + 1, error, std::move(message));
+  }
+  void add_at(std::uint64_t line, std::uint64_t column, bool error, std::string message) {
+    findings_.add({line, column, error, std::move(message)});
+  }
+
+  Findings& findings_;
+  LineIndex& lines_;
+  std::uint64_t offset_ = 0;  // bytes scanned
+  std::uint64_t line_ = 1;
+  std::uint64_t line_start_ = 0;
+  std::uint8_t last_byte_ = 0;
+  bool pending_cr_ = false;
+  bool after_end_ = false;
+  std::optional<std::uint64_t> end_of_data_;
+  std::uint64_t end_line_ = 1, end_column_ = 1;  // where the end-of-data byte is
+  int expect_ = 0;                               // continuation bytes still to come
+  int sequence_length_ = 0;
+  std::uint64_t sequence_start_ = 0;
+  char32_t code_point_ = 0;
+  std::uint64_t utf8_line_ = 0;  // the last line with a UTF-8 finding
+  std::uint64_t nul_line_ = 0;
+  std::string kept_;
+  std::uint64_t kept_from_ = 0;
+};
+
+// The in-memory platform with the help file read from the host as the channel
+// asks for it, block by block, each block shown to the byte scan first.
+class StreamedPlatform final : public MemoryPlatform {
+ public:
+  StreamedPlatform(std::FILE* file, ByteScan& scan) : file_(file), scan_(scan) {}
+
+  OpenResult open_for_reading(std::string_view name) override {
+    if (match(name) == "LORIDEX.HLP") return {SysError::none, kHelpHandle};
+    return MemoryPlatform::open_for_reading(name);
+  }
+  ReadResult read_block(int handle, std::span<std::uint8_t> buffer) override {
+    if (handle != kHelpHandle) return MemoryPlatform::read_block(handle, buffer);
+    const std::size_t n = take(buffer.data(), buffer.size());
+    if (n == 0 && std::ferror(file_)) return {SysError::other, 0};
+    return {SysError::none, n};
+  }
+  SysError close_file(int handle) override {
+    if (handle == kHelpHandle) return SysError::none;
+    return MemoryPlatform::close_file(handle);
+  }
+
+  // The offset in the file of the next byte to be read.
+  std::uint64_t position() const { return position_; }
+  // Reads up to n bytes; the byte scan sees those it has not seen yet.
+  std::size_t take(std::uint8_t* into, std::size_t n) {
+    const std::size_t got = std::fread(into, 1, n, file_);
+    const std::uint64_t scanned = scan_.delivered();
+    if (position_ + got > scanned) {
+      const std::size_t seen = scanned > position_ ? scanned - position_ : 0;
+      scan_.feed(into + seen, got - seen);
+    }
+    position_ += got;
+    return got;
+  }
+  // Goes back to an offset read before; false where the file cannot seek.
+  bool seek(std::uint64_t offset) {
+    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    position_ = offset;
+    return true;
+  }
+  bool failed() const { return std::ferror(file_) != 0; }
+
+ private:
+  static constexpr int kHelpHandle = 1000;
+  std::FILE* file_;
+  ByteScan& scan_;
+  std::uint64_t position_ = 0;
+};
+
+// Topic names upper-cased, as lookups compare them, by their hash: the line
+// of the first header of each.
+class NameIndex {
+ public:
+  // The line of an earlier header of the same name, or 0 after recording this one.
+  std::uint64_t first_line(std::string_view upper_name, std::uint64_t line) {
+    if (slots_.empty() || 2 * (used_ + 1) > slots_.size()) grow();
+    const std::uint64_t h = hash(upper_name);
+    for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].line == 0) {
+        slots_[i] = {h, line};
+        ++used_;
+        return 0;
+      }
+      if (slots_[i].hash == h) return slots_[i].line;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint64_t line = 0;  // 0: free
+  };
+  static std::uint64_t hash(std::string_view s) {
+    std::uint64_t h = 0xCBF29CE484222325;
+    for (const char c : s) h = (h ^ static_cast<std::uint8_t>(c)) * 0x100000001B3;
+    return h ^ (h >> 29);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& s : old) {
+      if (s.line == 0) continue;
+      for (std::size_t i = s.hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i].line == 0) {
+          slots_[i] = s;
+          ++used_;
+          break;
+        }
+      }
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+// A field as the pass meets it.
+struct Field {
+  std::string value;
+  std::uint64_t line = 0, column = 0;  // of its first byte other than a space or TAB
+  std::uint64_t start = 0;             // the offset where its reading began
+  std::uint64_t start_column = 0;      // the column there
+  std::size_t need = 0;  // the most room its reading holds at once, the value included
+  enum class End { line, comma, other, data } end = End::line;
+  std::uint64_t end_line = 0, end_column = 0;  // of the comma, or of its last byte
+  bool quoted = false;                         // it begins with a double quote
+  bool tab_quote = false;                      // a TAB, then the double quote
+  std::uint8_t last = 0;                       // the last byte it took
+};
+
+// A failed reading: the error and the room held before it.
+struct ReadFailure {
+  Error error;
+  std::size_t need;
+};
+
+// The state of the topic whose body is being read.
+struct Topic {
+  TopicEntry entry;
+  std::string upper;
+  bool live = false;          // its lookup reaches its body and has not failed
+  std::size_t body_base = 0;  // the room its lookup holds besides the body field
+  std::size_t previous = 0;   // the room of the last body field (the command at first)
+  bool announced = false;     // its entry has been passed on
+};
+
+class Pass {
+ public:
+  Pass(std::FILE* file, const ScanSettings& settings, ScanSink& sink)
+      : settings_(settings),
+        sink_(sink),
+        findings_(sink),
+        scan_(findings_, lines_),
+        platform_(file, scan_),
+        run_(std::make_unique<Run>(platform_)) {
+    platform_.working_directory = settings.directory;
+    platform_.files["LORIDEX.CMD"] = {"?\r\n"};
+    platform_.files["LORIDEX.HLP"] = {};  // its bytes come from the file, block by block
+    platform_.size = {settings.width, 25};
+  }
+
+  bool go(std::string& problem) {
+    try {
+      start_run(*run_);
+      // The room of each channel record, as the lookup's own opens take it.
+      open_input(*run_, site::open_command, "LORIDEX.CMD", kChannel);
+      command_record_ = run_->strings.room_in_use();
+      close_all(*run_, site::close_command);
+      open_input(*run_, site::open_help, "LORIDEX.HLP", kChannel);
+      help_record_ = run_->strings.room_in_use();
+    } catch (const ProcessEnded&) {
+      problem = "the in-memory run could not start";
+      return false;
+    }
+    std::optional<ReadFailure> failure;
+    for (std::uint64_t count = 0;; ++count) {
+      if (settings_.progress && count % 4096 == 0 && settings_.size > 0) {
+        settings_.progress(static_cast<double>(scan_.delivered()) /
+                           static_cast<double>(settings_.size));
+      }
+      Field f;
+      try {
+        if (at_end(*run_, site::test_help_end, kChannel)) break;
+      } catch (const ProcessEnded&) {
+        problem = "reading failed";
+        return false;
+      }
+      if (const auto failed = read_next(f)) {
+        read_failed(f, *failed);
+        // Past a field that every lookup fails on, the pass goes on with a new
+        // run from where the reader stopped, to list what follows; only
+        // spaces follow a field that never began.
+        if (failed->error == Error::input_past_end_of_file || !restart(f.start)) {
+          failure = failed;
+          break;
+        }
+        continue;
+      }
+      field(f);
+    }
+    if (failure) {
+      announce();
+    } else {
+      end_of_file();
+    }
+    return drain(problem);
+  }
+
+ private:
+  // A new run on the help file from the line after the one where the failed
+  // field began: what follows is listed, though no lookup reaches it.
+  bool restart(std::uint64_t start) {
+    if (!platform_.seek(start)) return false;
+    for (;;) {
+      std::uint8_t b;
+      if (platform_.take(&b, 1) == 0) return false;
+      if (b == '\n') break;
+    }
+    run_ = std::make_unique<Run>(platform_);
+    try {
+      start_run(*run_);
+      open_input(*run_, site::open_help, "LORIDEX.HLP", kChannel);
+    } catch (const ProcessEnded&) {
+      return false;
+    }
+    return true;
+  }
+
+  std::uint64_t consumed() {
+    const ChannelRecord& rec = *run_->channels.records[kChannel];
+    return platform_.position() - (rec.count - rec.position);
+  }
+
+  // Reads one field with the real reader; what it took, or how it failed.
+  std::optional<ReadFailure> read_next(Field& f) {
+    const std::uint64_t start = consumed();
+    // The column of the field's first byte other than a space or TAB, as far
+    // as the kept bytes show; whether it opens with a double quote.
+    std::uint64_t first = start;
+    bool tab = false;
+    for (;;) {
+      const auto b = scan_.byte_at(first);
+      if (!b && first == scan_.delivered()) {
+        // Nothing buffered yet: the reader fetches the next block.
+        break;
+      }
+      if (!b || (*b != ' ' && *b != '\t')) {
+        f.quoted = b && *b == '"' && !tab;
+        f.tab_quote = b && *b == '"' && tab;
+        break;
+      }
+      tab = tab || *b == '\t';
+      ++first;
+    }
+    f.start = start;
+    std::tie(f.line, f.column) = lines_.at(start);
+    f.start_column = f.column;
+    findings_.flush_before(f.line);
+    if (first != start) f.column += first - start;
+    const std::size_t base = run_->strings.room_in_use();
+    run_->strings.restart_peak();
+    try {
+      Temp t = read_field(*run_, site::read_help, kChannel);
+      f.need = run_->strings.peak_in_use() - base;
+      StrArg arg(std::move(t));
+      f.value = arg.view(*run_);
+      arg.done(*run_, site::read_help);
+    } catch (const ProcessEnded&) {
+      const std::size_t need = run_->strings.peak_in_use() - base;
+      return ReadFailure{reported_error(), need};
+    }
+    if (first == start && !f.quoted && !f.tab_quote) {
+      // The field began in a block fetched during the read: look again.
+      const auto b = scan_.byte_at(start);
+      f.quoted = b && *b == '"';
+    }
+    const std::uint64_t end = consumed();
+    const auto last = scan_.byte_at(end - 1);
+    f.last = last.value_or(0);
+    if (!run_->channels.records[kChannel]->may_remain) {
+      f.end = Field::End::data;
+    } else if (last == ',') {
+      f.end = Field::End::comma;
+    } else if (last == '\n' || last == '\r') {
+      f.end = Field::End::line;
+    } else {
+      f.end = Field::End::other;
+    }
+    std::tie(f.end_line, f.end_column) = lines_.at(end > start ? end - 1 : start);
+    return std::nullopt;
+  }
+
+  Error reported_error() const {
+    for (const Error e : {Error::input_past_end_of_file, Error::out_of_string_space,
+                          Error::illegal_function_call, Error::out_of_memory}) {
+      if (platform_.output.find(error_text(e)) != std::string::npos) return e;
+    }
+    return Error::path_file_access_error;
+  }
+
+  // One step of the topic search, for every field ahead of the end marker:
+  // the most room the search holds while it handles the field, its requested
+  // command aside.
+  std::size_t search_step(const Field& f) {
+    const std::size_t v = f.value.size();
+    const std::size_t held = help_record_ + search_field_ + search_name_;
+    std::size_t most = held + f.need;  // the reading, the field before still held
+    const std::size_t kept = help_record_ + room(v) + search_name_;
+    if (v >= 1) most = std::max(most, kept + room(1));  // the first-byte cuts
+    if (v >= 2 && f.value[0] == '*') {
+      most = std::max(most, kept + room(v - 2));  // the name cut, the old name still held
+      if (v > 2) most = std::max(most, help_record_ + room(v) + 2 * room(v - 2));  // upper-cased
+      search_name_ = room(v - 2);
+    }
+    search_field_ = room(v);
+    return most;
+  }
+
+  struct Peak {
+    std::size_t room;
+    std::uint64_t line, column;
+  };
+
+  // The first place where a search holding `command` room for its requested
+  // command runs out of string space, if any, among the fields so far.
+  std::optional<Peak> search_failure(std::size_t command) const {
+    if (command > kCapacity) return Peak{0, 0, 0};
+    const auto it =
+        std::upper_bound(peaks_.begin(), peaks_.end(), kCapacity - command,
+                         [](std::size_t limit, const Peak& p) { return limit < p.room; });
+    if (it == peaks_.end()) return std::nullopt;
+    return *it;
+  }
+
+  void search(const Field& f) {
+    if (dead_) return;
+    const std::size_t most = search_step(f);
+    if (peaks_.empty() || most > peaks_.back().room) peaks_.push_back({most, f.line, f.column});
+    if (!unknown_failed_ && most + kUnknownCommand > kCapacity) {
+      unknown_failed_ = true;
+      findings_.add({f.line, f.column, true,
+                     "a lookup of a name that the file does not hold ends here in " +
+                         error_words(Error::out_of_string_space)});
+    }
+  }
+
+  void field(const Field& f) {
+    after_comma_or_quote(f);
+    const bool star = !f.value.empty() && f.value[0] == '*';
+    if (region_ == Region::after_end) {
+      if (star && f.value.size() > 2) header_after_end(f);
+      remember(f);
+      return;
+    }
+    search(f);
+    if (region_ == Region::body && !star) {
+      body_line(f);
+      remember(f);
+      return;
+    }
+    if (region_ == Region::body) body_end(f);
+    if (star && f.value.size() == 2) {
+      end_marker(f);
+    } else if (star && f.value.size() >= 3) {
+      header(f);
+    } else if (star) {
+      region_ = Region::outside;
+    } else if (!f.value.empty() && f.value[0] != '#' &&
+               (!previous_seen_ || previous_end_ == Field::End::line)) {
+      findings_.add(
+          {f.line, f.column, false, "this line lies outside every topic and is never printed"});
+    }
+    quote_findings(f);
+    remember(f);
+  }
+
+  void remember(const Field& f) {
+    previous_end_ = f.end;
+    previous_end_line_ = f.end_line;
+    previous_end_column_ = f.end_column;
+    previous_quoted_ = f.quoted;
+    previous_seen_ = true;
+  }
+
+  // What a comma, or text after a closing quote, makes of the rest of the line.
+  void after_comma_or_quote(const Field& f) {
+    if (!previous_seen_) return;
+    if (previous_end_ == Field::End::comma && f.line == previous_end_line_) {
+      const bool star = !f.value.empty() && f.value[0] == '*';
+      std::string message;
+      if (just_headed_ && !star) {
+        message = "comma in the topic header: " + quoted(f.value) +
+                  " becomes the first line of the body of " + quoted(topic_.entry.name);
+      } else if (region_ == Region::body && !star) {
+        message = "comma outside double quotes splits the line: " + quoted(f.value) +
+                  " is printed on a line of its own";
+      } else if (star && region_ != Region::after_end) {
+        message = "comma outside double quotes: the text after it, " + quoted(f.value) +
+                  ", is read as a field that begins with '*'";
+      }
+      if (!message.empty()) {
+        findings_.add({previous_end_line_, previous_end_column_, false, std::move(message)});
+      }
+    } else if (previous_end_ == Field::End::other && previous_quoted_ &&
+               region_ != Region::after_end) {
+      findings_.add({f.line, f.column, false,
+                     "text after the closing double quote is read as a field of its own: " +
+                         quoted(f.value)});
+    }
+    just_headed_ = false;
+  }
+
+  void quote_findings(const Field& f) {
+    if (region_ == Region::after_end) return;
+    const bool lines = f.value.find_first_of("\r\n") != std::string::npos;
+    if (f.quoted && f.end == Field::End::data && f.last != '"') {
+      findings_.add({f.line, f.column, true,
+                     "this double quote is never closed: the rest of the file is one field"});
+    } else if (f.quoted && lines) {
+      findings_.add({f.line, f.column, true,
+                     "this double quote is closed only on line " + std::to_string(f.end_line) +
+                         ": the lines between are one field"});
+    } else if (f.tab_quote) {
+      findings_.add({f.line, f.column, false,
+                     "a TAB ahead of the double quote: the reader delivers only the text "
+                     "between the first two double quotes, " +
+                         quoted(f.value)});
+    }
+  }
+
+  void body_line(const Field& f) {
+    ++topic_.entry.body_lines;
+    quote_findings(f);
+    if (!topic_.live) return;
+    const std::size_t reading = topic_.body_base + topic_.previous + f.need;
+    const std::size_t cut =
+        topic_.body_base + room(f.value.size()) + (f.value.empty() ? 0 : room(1));
+    if (reading > kCapacity || cut > kCapacity) {
+      topic_fails(f, Error::out_of_string_space, topic_.entry.body_lines - 1);
+      return;
+    }
+    topic_.previous = room(f.value.size());
+  }
+
+  // A field that begins with '*' ends the body; the lookup reads it first.
+  void body_end(const Field& f) {
+    if (topic_.live) {
+      const std::size_t reading = topic_.body_base + topic_.previous + f.need;
+      const std::size_t cut = topic_.body_base + room(f.value.size()) + room(1);
+      if (reading > kCapacity || cut > kCapacity) {
+        topic_fails(f, Error::out_of_string_space, topic_.entry.body_lines);
+      }
+    }
+    if (f.value.size() >= 3 && bullet_like(std::string_view(f.value).substr(2))) {
+      findings_.add({f.line, f.column, false,
+                     quoted(f.value) + " ends the body of " + quoted(topic_.entry.name) +
+                         " and begins a topic " + quoted(f.value.substr(2)) +
+                         ": a body line must not begin with '*'"});
+    }
+    announce();
+    region_ = Region::outside;
+  }
+
+  static bool bullet_like(std::string_view name) {
+    const auto c = static_cast<std::uint8_t>(name[0]);
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c >= 0x80 || c == ' ' || c == '\t';
+    return !word || name.find(' ') != std::string_view::npos;
+  }
+
+  void topic_fails(const Field& f, Error e, std::uint64_t printed) {
+    topic_.live = false;
+    topic_.entry.error = static_cast<int>(e);
+    topic_.entry.printed = printed;
+    topic_.entry.state = error_words(e) + " at line " + std::to_string(f.line);
+    findings_.add({f.line, f.column, true,
+                   "the lookup of " + quoted(topic_.entry.name) + " (line " +
+                       std::to_string(topic_.entry.line) + ") prints " + std::to_string(printed) +
+                       " body lines, then ends here in " + error_words(e)});
+  }
+
+  void announce() {
+    if (topic_.announced || topic_.entry.line == 0) return;
+    topic_.announced = true;
+    sink_.topic(topic_.entry);
+  }
+
+  void end_marker(const Field& f) {
+    if (f.value != "**") {
+      findings_.add({f.line, f.column, false,
+                     quoted(f.value) +
+                         " is an end marker: the search stops here and finds no topic after it"});
+    }
+    end_marker_line_ = f.line;
+    region_ = Region::after_end;
+  }
+
+  void header(const Field& f) {
+    const std::string_view name = std::string_view(f.value).substr(2);
+    const std::size_t length = name.size();
+    topic_ = Topic{};
+    topic_.entry = {f.line, std::string(name), 0, "found"};
+    topic_.upper = std::string(name);
+    for (char& c : topic_.upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    }
+    region_ = Region::body;
+    just_headed_ = f.end == Field::End::comma;
+    header_shape(f, name);
+
+    if (const std::uint64_t first = names_.first_line(topic_.upper, f.line); first != 0) {
+      topic_.entry.state = "shadowed by line " + std::to_string(first);
+      findings_.add({f.line, f.column, true,
+                     "topic " + quoted(name) + " is defined again: a lookup finds line " +
+                         std::to_string(first) + " first, so this one is never printed"});
+      return;
+    }
+    if (!requestable(name)) {
+      topic_.entry.state = "unreachable: no command names it";
+      findings_.add({f.line, f.column, true,
+                     "no command can name the topic " + quoted(name) +
+                         ": it holds a double quote or a line end"});
+      return;
+    }
+    const std::size_t command = 2 * room(length);
+    const std::size_t raw =
+        command_for(name).size() == length ? length : length + 1;  // opening quote
+    if (command_record_ + std::max(reading_room(raw, length), command) > kCapacity) {
+      topic_.entry.error = static_cast<int>(Error::out_of_string_space);
+      topic_.entry.state = error_words(Error::out_of_string_space) + " at the command";
+      findings_.add({f.line, f.column, true,
+                     "the name " + quoted(name) +
+                         " is too long to be asked for: reading the command ends in " +
+                         error_words(Error::out_of_string_space)});
+      return;
+    }
+    std::optional<std::pair<Error, std::uint64_t>> failed;
+    if (const auto at = search_failure(command)) {
+      failed = {Error::out_of_string_space, at->line};
+    } else if (dead_) {
+      const bool full = dead_->error == Error::illegal_function_call &&
+                        dead_->held + command + dead_->need > kCapacity;
+      failed = {full ? Error::out_of_string_space : dead_->error, dead_->line};
+    }
+    if (failed) {
+      topic_.entry.error = static_cast<int>(failed->first);
+      topic_.entry.state =
+          error_words(failed->first) + " at line " + std::to_string(failed->second);
+      findings_.add({f.line, f.column, true,
+                     "the lookup of " + quoted(name) + " ends in " + error_words(failed->first) +
+                         " at line " + std::to_string(failed->second) +
+                         ", before it reaches this topic"});
+      return;
+    }
+    if (length + 9 > static_cast<std::size_t>(settings_.width)) {
+      findings_.add({f.line, f.column, false,
+                     "the name is " + std::to_string(length) + " bytes: at width " +
+                         std::to_string(settings_.width) +
+                         " the answer puts it on the line after 'Comando: '"});
+    }
+    topic_.live = true;
+    // Held while the body is read: the requested command, the header and the
+    // topic name; the raw command until the first body field replaces it.
+    topic_.body_base = help_record_ + room(length) + room(f.value.size()) + room(length);
+    topic_.previous = room(length);
+  }
+
+  // A name needs double quotes in the command file when the field rules would
+  // change it; a double quote or a line end inside it cannot be asked for.
+  static bool requestable(std::string_view name) {
+    const std::string command = command_for(name);
+    return command.size() == name.size() || name.find('"') == std::string_view::npos;
+  }
+
+  void header_shape(const Field& f, std::string_view name) {
+    const auto second = static_cast<std::uint8_t>(f.value[1]);
+    const bool word_byte = (second >= 'A' && second <= 'Z') || (second >= 'a' && second <= 'z') ||
+                           (second >= '0' && second <= '9') || second >= 0x80;
+    if (word_byte) {
+      findings_.add({f.line, f.column, false,
+                     "header " + quoted(f.value) + " names the topic " + quoted(name) +
+                         ": the byte after '*' is dropped; write '* " +
+                         printable(f.value.substr(1)) + "'"});
+    }
+    if (name.front() == ' ' || name.front() == '\t') {
+      findings_.add({f.line, f.column, false,
+                     "topic name " + quoted(name) +
+                         " begins with a space or TAB: only a command in double quotes finds it"});
+    }
+    if (name.find('\t') != std::string_view::npos) {
+      findings_.add(
+          {f.line, f.column, false,
+           "topic name " + quoted(name) + " holds a TAB, which the command must hold too"});
+    }
+  }
+
+  void header_after_end(const Field& f) {
+    const std::string_view name = std::string_view(f.value).substr(2);
+    sink_.topic({f.line, std::string(name), 0,
+                 "unreachable after the end marker at line " + std::to_string(end_marker_line_)});
+    findings_.add({f.line, f.column, false,
+                   "topic " + quoted(name) + " comes after the end marker at line " +
+                       std::to_string(end_marker_line_) + ": no lookup reaches it"});
+  }
+
+  // The reader failed on the field that begins at f's line: every lookup
+  // that reads this far ends here.
+  void read_failed(const Field& f, const ReadFailure& failure) {
+    if (region_ == Region::after_end || dead_) return;
+    const std::size_t search_held = help_record_ + search_field_ + search_name_;
+    dead_ = Dead{failure.error, failure.need, search_held, f.line, f.column};
+    const auto error_for = [&](std::size_t held) {
+      if (failure.error == Error::illegal_function_call && held + failure.need > kCapacity) {
+        return Error::out_of_string_space;
+      }
+      return failure.error;
+    };
+    if (region_ == Region::body && topic_.live) {
+      topic_fails(f, error_for(topic_.body_base + topic_.previous), topic_.entry.body_lines);
+    }
+    if (region_ == Region::body) ++topic_.entry.body_lines;
+    if (!unknown_failed_) {
+      unknown_failed_ = true;
+      const Error e = error_for(search_held + kUnknownCommand);
+      const std::string why = failure.error == Error::input_past_end_of_file
+                                  ? "only spaces follow here, and a field that has not begun "
+                                    "meets the end of the data: "
+                                  : "";
+      const bool begun = failure.error != Error::input_past_end_of_file;
+      findings_.add(
+          {f.line, begun ? f.column : f.start_column, true,
+           why + "a lookup of a name that the file does not hold ends here in " + error_words(e)});
+    }
+  }
+
+  void end_of_file() {
+    const auto [line, column] = scan_.last_position();
+    findings_.flush_before(line);
+    if (region_ == Region::body) {
+      if (topic_.live) {
+        topic_.live = false;
+        topic_.entry.error = static_cast<int>(Error::input_past_end_of_file);
+        topic_.entry.printed = topic_.entry.body_lines;
+        topic_.entry.state =
+            error_words(Error::input_past_end_of_file) + " at line " + std::to_string(line);
+        findings_.add({line, column, true,
+                       "the body of " + quoted(topic_.entry.name) + " (line " +
+                           std::to_string(topic_.entry.line) +
+                           ") runs to the end of the file: its lookup prints it, then ends in " +
+                           error_words(Error::input_past_end_of_file)});
+      }
+      announce();
+    }
+    if (end_marker_line_ == 0) {
+      findings_.add({line, column, true, "the file has no end marker '**' after its last topic"});
+    }
+  }
+
+  // Scans the bytes that the reader never took.
+  bool drain(std::string& problem) {
+    std::uint8_t block[1 << 16];
+    for (;;) {
+      if (platform_.take(block, sizeof block) == 0) break;
+    }
+    if (platform_.failed()) {
+      problem = "reading failed";
+      return false;
+    }
+    scan_.finish();
+    findings_.flush_all();
+    return true;
+  }
+
+  // The room that the requested command takes twice, as the raw and the
+  // upper-cased command, for an unknown name of one or two bytes.
+  static constexpr std::size_t kUnknownCommand = 2 * room(1);
+
+  enum class Region { outside, body, after_end };
+
+  const ScanSettings& settings_;
+  ScanSink& sink_;
+  Findings findings_;
+  LineIndex lines_;
+  ByteScan scan_;
+  StreamedPlatform platform_;
+  std::unique_ptr<Run> run_;  // replaced when a reading ends the run
+  NameIndex names_;
+  std::size_t command_record_ = 0;  // the room of the command file's channel record
+  std::size_t help_record_ = 0;     // the room of the help file's channel record
+  std::size_t search_field_ = 0;    // the room of the search's current field
+  std::size_t search_name_ = 0;     // the room of the search's topic name
+  std::vector<Peak> peaks_;         // the rising peaks of the search, in file order
+  bool unknown_failed_ = false;
+  Region region_ = Region::outside;
+  Topic topic_;
+  bool just_headed_ = false;
+  struct Dead {
+    Error error;
+    std::size_t need;  // the room the failed reading had held
+    std::size_t held;  // the room the search held besides, its command aside
+    std::uint64_t line, column;
+  };
+  std::optional<Dead> dead_;  // the field every lookup that reaches it fails on
+  std::uint64_t end_marker_line_ = 0;
+  bool previous_seen_ = false;
+  Field::End previous_end_ = Field::End::line;
+  std::uint64_t previous_end_line_ = 0, previous_end_column_ = 0;
+  bool previous_quoted_ = false;
+};
+
+}  // namespace
+
+bool scan_help_file(std::FILE* file, const ScanSettings& settings, ScanSink& sink,
+                    std::string& problem) {
+  auto pass = std::make_unique<Pass>(file, settings, sink);  // a large object: not on the stack
+  return pass->go(problem);
+}
+
+}  // namespace loridex::hlp

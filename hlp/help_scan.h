@@ -1,0 +1,45 @@
+// One pass over a help file with loridex's own field reader and string space,
+// on the in-memory platform: every topic as a lookup meets it, and every
+// finding about the file, at its line, in file order. Memory stays bounded by
+// the longest field, besides one hash a topic name for the duplicate check.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "hlp/diagnostic.h"
+
+namespace loridex::hlp {
+
+// A topic header and what a lookup of its name gives.
+struct TopicEntry {
+  std::uint64_t line;
+  std::string name;           // code page 850 bytes, as the header holds them
+  std::uint64_t body_lines;   // the fields its body prints
+  std::string state;          // found; shadowed by line N; unreachable ...; error E ... at line N
+  int error = 0;              // the run-time error its lookup ends in; 0 for none
+  std::uint64_t printed = 0;  // with an error: the body lines printed before it
+};
+
+// Where the findings and topics go, as soon as each is known.
+class ScanSink {
+ public:
+  virtual ~ScanSink() = default;
+  virtual void finding(const Diagnostic& d) = 0;
+  virtual void topic(const TopicEntry& t) = 0;
+};
+
+struct ScanSettings {
+  std::string directory;                 // the absolute directory the help file lies in
+  int width = 80;                        // the terminal width that the answers are written for
+  std::uint64_t size = 0;                // the file's size, for the progress
+  std::function<void(double)> progress;  // told the part read, from 0 to 1, now and then
+};
+
+// Reads `file` once from its start. False, with `problem` set, when a read fails.
+bool scan_help_file(std::FILE* file, const ScanSettings& settings, ScanSink& sink,
+                    std::string& problem);
+
+}  // namespace loridex::hlp

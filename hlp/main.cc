@@ -1,0 +1,455 @@
+// loridex-hlp: the help file authors' tool. Checks a help file, lists its
+// topics, shows the answer loridex gives for a name, and converts between
+// UTF-8 and code page 850. Exit status: 0 when all is well, 1 for findings or
+// a failed conversion, 2 for a usage error or a file that cannot be read.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hlp/codepage.h"
+#include "hlp/convert.h"
+#include "hlp/help_scan.h"
+#include "hlp/preview.h"
+
+namespace loridex::hlp {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFindings = 1;
+constexpr int kUsage = 2;
+
+constexpr std::string_view kToolHelp =
+    "Usage: loridex-hlp COMMAND [OPTION]... FILE...\n"
+    "Check, list, preview and convert loridex help files.\n"
+    "\n"
+    "Commands:\n"
+    "  check [--width 40|80] FILE...   report every mistake, as FILE:LINE:COL: error|warning: ...\n"
+    "  list FILE                       one line per topic: line, name, body lines, state\n"
+    "  show [--width 40|80] [--raw] FILE NAME\n"
+    "                                  the answer loridex writes for NAME, as UTF-8\n"
+    "  convert --to-cp850|--to-utf8 [-o OUT] FILE\n"
+    "                                  convert between UTF-8 and code page 850\n"
+    "\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "'loridex-hlp COMMAND --help' describes one command. Exit status: 0 when all is\n"
+    "well, 1 for findings or a failed conversion, 2 for a usage error or a file that\n"
+    "cannot be read. See loridex-hlp(1) and loridex.hlp(5).\n";
+
+constexpr std::string_view kCheckHelp =
+    "Usage: loridex-hlp check [--width 40|80] FILE...\n"
+    "Report every mistake in each help file, one per line in file order, as\n"
+    "FILE:LINE:COL: error|warning: message, then a summary on standard error.\n"
+    "Every topic name and an unknown name are looked up as loridex would look\n"
+    "them up in the file's directory, and the run-time errors they end in are\n"
+    "reported at their lines.\n"
+    "\n"
+    "  --width 40|80  the terminal width the answers are written for (80)\n"
+    "\n"
+    "Exit status: 0 when there is no finding, 1 when there is one, 2 for a usage\n"
+    "error or a file that cannot be read.\n";
+
+constexpr std::string_view kListHelp =
+    "Usage: loridex-hlp list FILE\n"
+    "One line per topic header, in file order, fields separated by TABs: its line,\n"
+    "its name, the number of lines its body prints, and its state: found;\n"
+    "shadowed by line N; unreachable after the end marker; or the run-time error\n"
+    "its lookup ends in and the line where it does.\n";
+
+constexpr std::string_view kShowHelp =
+    "Usage: loridex-hlp show [--width 40|80] [--raw] FILE NAME\n"
+    "Write exactly what loridex writes to a redirected standard output when it is\n"
+    "asked for NAME with FILE as its help file in FILE's directory, error reports\n"
+    "included. NAME is the command file's text, as the host writes it. No command\n"
+    "file is read, written or deleted.\n"
+    "\n"
+    "  --width 40|80  the width of the terminal loridex runs on (80)\n"
+    "  --raw          write the code page 850 bytes unchanged, not UTF-8\n";
+
+constexpr std::string_view kConvertHelp =
+    "Usage: loridex-hlp convert --to-cp850|--to-utf8 [-o OUT] FILE\n"
+    "Convert a help file from UTF-8 to code page 850, or back. LF and CR LF line\n"
+    "ends become CR LF. A character that has no code page 850 byte is an error at\n"
+    "its line and column, and nothing is written; no character is ever replaced\n"
+    "by a look-alike. A byte-order mark is dropped with a warning.\n"
+    "\n"
+    "  --to-cp850  from UTF-8 to code page 850\n"
+    "  --to-utf8   from code page 850 to UTF-8\n"
+    "  -o OUT      replace OUT (written beside it, then renamed) instead of\n"
+    "              writing to standard output\n";
+
+void write_out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+int usage_error(const std::string& message, std::string_view command) {
+  std::fprintf(stderr, "loridex-hlp: %s\nTry 'loridex-hlp%s%s --help'.\n", message.c_str(),
+               command.empty() ? "" : " ", std::string(command).c_str());
+  return kUsage;
+}
+
+// The options of one command, read from its arguments.
+struct Arguments {
+  int width = 80;
+  bool raw = false;
+  std::optional<bool> to_cp850;
+  std::optional<std::string> output;
+  std::vector<std::string> operands;
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the arguments of `command`; an error message when they do not parse.
+std::optional<std::string> parse(std::string_view command, int argc, char** argv, Arguments& a) {
+  bool options_end = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (options_end || arg == "-" || !arg.starts_with("-")) {
+      a.operands.emplace_back(arg);
+      continue;
+    }
+    const auto value = [&](std::string_view option) -> std::optional<std::string> {
+      if (arg.size() > option.size() && arg.starts_with(option) && arg[option.size()] == '=') {
+        return std::string(arg.substr(option.size() + 1));
+      }
+      if (arg == option && i + 1 < argc) return std::string(argv[++i]);
+      return std::nullopt;
+    };
+    if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--help") {
+      a.help = true;
+    } else if (arg == "--version") {
+      a.version = true;
+    } else if ((command == "check" || command == "show") && arg.starts_with("--width")) {
+      const auto w = value("--width");
+      if (!w || (*w != "40" && *w != "80")) return "--width takes 40 or 80";
+      a.width = std::stoi(*w);
+    } else if (command == "show" && arg == "--raw") {
+      a.raw = true;
+    } else if (command == "convert" && (arg == "--to-cp850" || arg == "--to-utf8")) {
+      const bool to = arg == "--to-cp850";
+      if (a.to_cp850 && *a.to_cp850 != to) return "give one of --to-cp850 and --to-utf8";
+      a.to_cp850 = to;
+    } else if (command == "convert" && (arg == "-o" || arg.starts_with("--output"))) {
+      const auto o = arg == "-o"
+                         ? (i + 1 < argc ? std::optional<std::string>(argv[++i]) : std::nullopt)
+                         : value("--output");
+      if (!o || o->empty()) return "-o takes a file name";
+      a.output = *o;
+    } else {
+      return "unknown option '" + std::string(arg) + "'";
+    }
+  }
+  return std::nullopt;
+}
+
+// The whole of a file; nothing, with a message on standard error, when it cannot be read.
+std::optional<std::string> read_file(const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) {
+    std::fprintf(stderr, "loridex-hlp: %s: is a directory\n", name.c_str());
+    return std::nullopt;
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), std::strerror(errno));
+    return std::nullopt;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(stderr, "loridex-hlp: %s: read failed\n", name.c_str());
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The directory a help file lies in, absolute and with links resolved, as
+// loridex's current directory reads there.
+std::optional<std::string> directory_of(const std::string& file) {
+  std::filesystem::path dir = std::filesystem::path(file).parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "loridex-hlp: %s: %s\n", dir.c_str(), ec.message().c_str());
+    return std::nullopt;
+  }
+  return real.string();
+}
+
+// Progress on a terminal, once a check has run for a second.
+class Progress {
+ public:
+  explicit Progress(std::string file) : file_(std::move(file)), on_(isatty(2) != 0) {}
+  ~Progress() { clear(); }
+  void show(double part) {
+    if (!on_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) {
+      return;
+    }
+    last_ = now;
+    std::fprintf(stderr, "\rloridex-hlp: checking %s: %3d%%", file_.c_str(),
+                 static_cast<int>(part * 100));
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  // Takes the progress line away, before a finding is written to the same terminal.
+  void clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  std::string file_;
+  bool on_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// Runs the one pass over a help file; 2 and a message when it cannot be read.
+int scan(const std::string& name, int width, ScanSink& sink, Progress* progress) {
+  const auto directory = directory_of(name);
+  if (!directory) return kUsage;
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) {
+    std::fprintf(stderr, "loridex-hlp: %s: is a directory\n", name.c_str());
+    return kUsage;
+  }
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), std::strerror(errno));
+    return kUsage;
+  }
+  ScanSettings settings;
+  settings.directory = *directory;
+  settings.width = width;
+  if (progress != nullptr) {
+    settings.size = std::filesystem::file_size(name, ec);
+    settings.progress = [progress](double part) { progress->show(part); };
+  }
+  std::string problem;
+  const bool read = scan_help_file(file, settings, sink, problem);
+  std::fclose(file);
+  if (!read) {
+    std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), problem.c_str());
+    return kUsage;
+  }
+  return kOk;
+}
+
+class CheckSink final : public ScanSink {
+ public:
+  CheckSink(std::string file, Progress& progress)
+      : file_(std::move(file)), progress_(progress), same_terminal_(isatty(1) != 0) {}
+  void finding(const Diagnostic& d) override {
+    if (same_terminal_) progress_.clear();
+    write_out(format_diagnostic(file_, d) + "\n");
+    ++(d.error ? errors : warnings);
+  }
+  void topic(const TopicEntry&) override {}
+  int errors = 0;
+  int warnings = 0;
+
+ private:
+  std::string file_;
+  Progress& progress_;
+  bool same_terminal_;
+};
+
+std::string plural(int n, std::string_view word) {
+  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
+}
+
+int check(const Arguments& a) {
+  if (a.operands.empty()) return usage_error("check needs a help file", "check");
+  int status = kOk;
+  int errors = 0;
+  int warnings = 0;
+  for (const std::string& name : a.operands) {
+    Progress progress(name);
+    CheckSink sink(name, progress);
+    const int s = scan(name, a.width, sink, &progress);
+    progress.clear();
+    std::fflush(stdout);
+    errors += sink.errors;
+    warnings += sink.warnings;
+    if (s != kOk) {
+      status = kUsage;
+    } else if (sink.errors + sink.warnings > 0 && status == kOk) {
+      status = kFindings;
+    }
+  }
+  if (errors + warnings > 0) {
+    std::fprintf(stderr, "loridex-hlp: %s and %s\n", plural(errors, "error").c_str(),
+                 plural(warnings, "warning").c_str());
+  }
+  return status;
+}
+
+class ListSink final : public ScanSink {
+ public:
+  void finding(const Diagnostic&) override {}
+  void topic(const TopicEntry& t) override {
+    write_out(std::to_string(t.line) + "\t" + printable(t.name) + "\t" +
+              std::to_string(t.body_lines) + "\t" + t.state + "\n");
+  }
+};
+
+int list(const Arguments& a) {
+  if (a.operands.size() != 1) return usage_error("list takes one help file", "list");
+  ListSink sink;
+  return scan(a.operands[0], 80, sink, nullptr);
+}
+
+// The command as the host would write it: UTF-8 given on the command line
+// becomes code page 850; bytes that are not UTF-8 are taken as they are.
+std::optional<std::string> command_bytes(std::string_view name) {
+  std::string bytes;
+  for (std::size_t at = 0; at < name.size();) {
+    const Utf8Char c = decode_utf8(name, at);
+    if (c.length == 0) return std::string(name);
+    const int b = cp850_byte(c.code_point);
+    if (b < 0) {
+      std::fprintf(stderr, "loridex-hlp: the name holds '%s', which has no code page 850 byte\n",
+                   utf8_of(c.code_point).c_str());
+      return std::nullopt;
+    }
+    bytes += static_cast<char>(b);
+    at += c.length;
+  }
+  return bytes;
+}
+
+int show(const Arguments& a) {
+  if (a.operands.size() != 2) return usage_error("show takes a help file and a name", "show");
+  const auto help = read_file(a.operands[0]);
+  if (!help) return kUsage;
+  const auto directory = directory_of(a.operands[0]);
+  if (!directory) return kUsage;
+  const auto command = command_bytes(a.operands[1]);
+  if (!command) return kUsage;
+  const std::string answer = preview_answer(*help, *directory, *command, a.width);
+  write_out(a.raw ? answer : cp850_to_utf8(answer));
+  return std::fflush(stdout) == 0 ? kOk : kUsage;
+}
+
+// Writes `bytes` to `target` through a file beside it, renamed over it at the
+// end, so that a reader sees the old file or the new one and never a part.
+bool replace_file(const std::string& target, std::string_view bytes) {
+  std::string temp = target + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "loridex-hlp: %s: %s\n", temp.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct stat old {};
+  mode_t mode;
+  if (stat(target.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0;
+  for (std::size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  const int saved = errno;
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
+  std::fprintf(stderr, "loridex-hlp: %s: %s\n", target.c_str(), std::strerror(ok ? errno : saved));
+  unlink(temp.c_str());
+  return false;
+}
+
+int convert(const Arguments& a) {
+  if (!a.to_cp850) return usage_error("convert needs --to-cp850 or --to-utf8", "convert");
+  if (a.operands.size() != 1) return usage_error("convert takes one file", "convert");
+  const std::string& name = a.operands[0];
+  const auto input = read_file(name);
+  if (!input) return kUsage;
+  const Conversion c = *a.to_cp850 ? utf8_to_cp850(*input) : cp850_to_utf8_text(*input);
+  for (const Diagnostic& d : c.diagnostics) {
+    std::fprintf(stderr, "%s\n", format_diagnostic(name, d).c_str());
+  }
+  if (c.failed()) {
+    std::fprintf(stderr, "loridex-hlp: %s: nothing written\n", name.c_str());
+    return kFindings;
+  }
+  if (a.output) return replace_file(*a.output, c.output) ? kOk : kUsage;
+  write_out(c.output);
+  return std::fflush(stdout) == 0 ? kOk : kUsage;
+}
+
+int tool(int argc, char** argv) {
+  if (argc < 2) return usage_error("no command given", "");
+  const std::string_view command = argv[1];
+  if (command == "--help" || command == "-h") {
+    write_out(kToolHelp);
+    return kOk;
+  }
+  if (command == "--version") {
+    write_out("loridex-hlp " LORIDEX_VERSION "\n");
+    return kOk;
+  }
+  struct Command {
+    std::string_view name;
+    std::string_view help;
+    int (*run)(const Arguments&);
+  };
+  static constexpr Command kCommands[] = {
+      {"check", kCheckHelp, check},
+      {"list", kListHelp, list},
+      {"show", kShowHelp, show},
+      {"convert", kConvertHelp, convert},
+  };
+  for (const Command& c : kCommands) {
+    if (c.name != command) continue;
+    Arguments a;
+    if (const auto error = parse(command, argc - 2, argv + 2, a)) {
+      return usage_error(*error, command);
+    }
+    if (a.help) {
+      write_out(c.help);
+      return kOk;
+    }
+    if (a.version) {
+      write_out("loridex-hlp " LORIDEX_VERSION "\n");
+      return kOk;
+    }
+    return c.run(a);
+  }
+  return usage_error("unknown command '" + std::string(command) + "'", "");
+}
+
+}  // namespace
+}  // namespace loridex::hlp
+
+int main(int argc, char** argv) {
+  const int status = loridex::hlp::tool(argc, argv);
+  if (std::fflush(stdout) != 0 && status == 0) return 2;
+  return status;
+}

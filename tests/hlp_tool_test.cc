@@ -1,0 +1,290 @@
+// The built loridex-hlp as an author runs it: show against the built loridex
+// in the same directory, byte for byte; convert both ways with its errors and
+// its replacing of the output file; the usage, help and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hlp/codepage.h"
+#include "hlp/convert.h"
+#include "hlp/preview.h"
+#include "tests/child_process.h"
+
+namespace loridex::testing {
+namespace {
+
+const std::string kTool = LORIDEX_HLP_BINARY;
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+proc::Run tool(const ScratchDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), kTool);
+  return proc::run_redirected(dir.path(), {}, args);
+}
+
+// What loridex writes to a redirected standard output for `command`, run in
+// `dir` on a terminal of `width` columns (no terminal at all for 80).
+std::string loridex_answer(const ScratchDir& dir, const std::string& command, int width) {
+  dir.write("LORIDEX.CMD", command + "\r\n");
+  if (width == 80) return proc::run_redirected(dir.path()).output;
+  const std::string out = dir.path() + "/answer.out";
+  proc::PtyRun::Options options;
+  options.columns = width;
+  options.output_file = out;
+  options.input_from_terminal = false;
+  {
+    proc::PtyRun run(dir, options);
+    run.wait_exit();
+  }
+  const std::string answer = dir.entries().at("answer.out");
+  std::remove(out.c_str());
+  return answer;
+}
+
+// Help files with the shapes that change an answer: commas, quotes, long
+// names beside "Comando: ", a body left open, a long line near the string
+// space's limit, letters of code page 850.
+std::string generated_help(unsigned seed) {
+  std::mt19937 random(seed);
+  std::string file = "# gerado\r\n";
+  const int topics = 2 + static_cast<int>(random() % 5);
+  for (int t = 0; t < topics; ++t) {
+    const std::size_t extra = std::vector<std::size_t>{0, 3, 30, 70, 200}[random() % 5];
+    file +=
+        "* T" + std::to_string(t) + std::string(extra, 'q') + (t % 2 ? "\x87\xC6" : "") + "\r\n";
+    const int lines = static_cast<int>(random() % 5);
+    for (int l = 0; l < lines; ++l) {
+      switch (random() % 6) {
+        case 0:
+          file += "a, b\r\n";
+          break;
+        case 1:
+          file += "\"x, y\"\r\n";
+          break;
+        case 2:
+          file += "    indented\tTAB  \r\n";
+          break;
+        case 3:
+          file += std::string(29000 + random() % 2000, 'z') + "\r\n";
+          break;
+        case 4:
+          file += "\r\n";
+          break;
+        default:
+          file += "Aten\x87\xC6o\r\n";
+      }
+    }
+  }
+  if (random() % 3 != 0) file += "**\r\n";
+  return file;
+}
+
+std::vector<std::string> names_of(const std::string& help) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; (at = help.find("\r\n* ", at)) != std::string::npos; at += 2) {
+    const std::size_t start = at + 4;
+    names.push_back(help.substr(start, help.find("\r\n", start) - start));
+  }
+  return names;
+}
+
+TEST(Show, GivesTheBytesOfLoridexRunInTheSameDirectory) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const ScratchDir dir;
+    const std::string help = generated_help(seed);
+    dir.write("LORIDEX.HLP", help);
+    std::vector<std::string> names = names_of(help);
+    names.push_back("nada");  // the file holds no such topic
+    for (const int width : {80, 40}) {
+      for (const std::string& name : names) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", width " + std::to_string(width) +
+                     ", name " + name.substr(0, 20));
+        const std::string expected = loridex_answer(dir, name, width);
+        ASSERT_FALSE(expected.empty());
+        const proc::Run raw =
+            tool(dir, {"show", "--raw", "--width", std::to_string(width), "LORIDEX.HLP", name});
+        EXPECT_EQ(raw.exit.status, 0);
+        EXPECT_EQ(raw.errors, "");
+        EXPECT_EQ(raw.output, expected);
+        const proc::Run shown =
+            tool(dir, {"show", "--width=" + std::to_string(width), "LORIDEX.HLP", name});
+        EXPECT_EQ(shown.output, hlp::cp850_to_utf8(expected));
+      }
+    }
+    EXPECT_TRUE(dir.entries().contains("LORIDEX.HLP"));
+  }
+}
+
+TEST(Show, RunsInTheFilesOwnDirectoryWhateverItIsCalled) {
+  // The room of the help file's channel record grows with the directory's
+  // name: a body line that fits in a short directory fails in a long one.
+  const ScratchDir dir;
+  const std::string deep = dir.path() + "/" + std::string(150, 'd');
+  mkdir(deep.c_str(), 0755);
+  const std::string help = "* X\r\n" + std::string(30540, 'b') + "\r\n*\r\n";
+  for (const std::string& where : {dir.path(), deep}) {
+    write_file(where + "/ajuda.txt", help);
+    write_file(where + "/LORIDEX.HLP", help);
+    write_file(where + "/LORIDEX.CMD", "x\r\n");
+    const proc::Run real = proc::run_redirected(where);
+    const proc::Run shown =
+        proc::run_redirected(where, {}, {kTool, "show", "--raw", "ajuda.txt", "x"});
+    EXPECT_EQ(shown.output, real.output) << where.size();
+    const proc::Run from_elsewhere =
+        proc::run_redirected(dir.path(), {}, {kTool, "show", "--raw", where + "/ajuda.txt", "x"});
+    EXPECT_EQ(from_elsewhere.output, real.output);
+  }
+}
+
+TEST(Show, TouchesNoCommandFile) {
+  const ScratchDir dir;
+  dir.write("LORIDEX.HLP", "* DIR\r\nx\r\n**\r\n");
+  dir.write("LORIDEX.CMD", "copy\r\n");
+  const proc::Run r = tool(dir, {"show", "LORIDEX.HLP", "dir"});
+  EXPECT_NE(r.output.find("Comando: DIR\r\n\r\nx\r\n"), std::string::npos);
+  EXPECT_EQ(dir.entries().at("LORIDEX.CMD"), "copy\r\n");
+}
+
+// Every byte of code page 850 that stands for a character: the printable
+// ASCII bytes and all 128 upper ones.
+std::string every_character_byte() {
+  std::string bytes;
+  for (int b = 0x20; b <= 0xFF; ++b) {
+    if (b != 0x7F) bytes += static_cast<char>(b);
+    if (b % 32 == 31) bytes += "\r\n";
+  }
+  return bytes + "\r\n";
+}
+
+TEST(Convert, RoundTripsEveryCharacterOfTheCodePage) {
+  const std::string cp850 = every_character_byte();
+  const hlp::Conversion utf8 = hlp::cp850_to_utf8_text(cp850);
+  ASSERT_FALSE(utf8.failed());
+  EXPECT_NE(utf8.output.find("\xC3\x87\xC3\xBC"), std::string::npos);  // 0x80 0x81: Ç ü
+  const hlp::Conversion back = hlp::utf8_to_cp850(utf8.output);
+  ASSERT_FALSE(back.failed());
+  EXPECT_EQ(back.output, cp850);
+
+  const ScratchDir dir;
+  dir.write("in.hlp", cp850);
+  const proc::Run to_utf8 = tool(dir, {"convert", "--to-utf8", "-o", "u.txt", "in.hlp"});
+  EXPECT_EQ(to_utf8.exit.status, 0);
+  EXPECT_EQ(to_utf8.errors, "");
+  const proc::Run to_cp850 = tool(dir, {"convert", "--to-cp850", "u.txt"});
+  EXPECT_EQ(to_cp850.exit.status, 0);
+  EXPECT_EQ(to_cp850.output, cp850);
+}
+
+TEST(Convert, LineEndsBecomeCrLf) {
+  EXPECT_EQ(hlp::utf8_to_cp850("a\nb\r\nc\n").output, "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(hlp::cp850_to_utf8_text("a\nb\r\n").output, "a\r\nb\r\n");
+}
+
+TEST(Convert, AnUnmappableCharacterIsAnErrorAtItsPlaceAndNothingIsWritten) {
+  const ScratchDir dir;
+  dir.write("in.txt",
+            "* DIR\nUse \xE2\x80\x9C"
+            "dir\xE2\x80\x9D, n\xC3\xA3o\n");
+  dir.write("out.hlp", "old\r\n");
+  const proc::Run r = tool(dir, {"convert", "--to-cp850", "-o", "out.hlp", "in.txt"});
+  EXPECT_EQ(r.exit.status, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.errors,
+            "in.txt:2:5: error: U+201C '\xE2\x80\x9C' has no code page 850 byte\n"
+            "in.txt:2:9: error: U+201D '\xE2\x80\x9D' has no code page 850 byte\n"
+            "loridex-hlp: in.txt: nothing written\n");
+  EXPECT_EQ(dir.entries(), (std::map<std::string, std::string>{{"in.txt",
+                                                                "* DIR\nUse \xE2\x80\x9C"
+                                                                "dir\xE2\x80\x9D, n\xC3\xA3o\n"},
+                                                               {"out.hlp", "old\r\n"}}));
+  const hlp::Conversion bad = hlp::utf8_to_cp850("ok\n\xFF\n");
+  EXPECT_TRUE(bad.failed());
+  EXPECT_EQ(bad.diagnostics.at(0).line, 2u);
+  EXPECT_EQ(bad.output, "");
+}
+
+TEST(Convert, ReplacesTheOutputWholeAndDropsAByteOrderMark) {
+  const ScratchDir dir;
+  dir.write("in.txt", "\xEF\xBB\xBF* A\xC3\xA7\xC3\xA3o\n");
+  dir.write("out.hlp", "old\r\n", 0640);
+  // A second name of the old file keeps the old bytes: the new file is
+  // another one, renamed over the name, not the old one written over.
+  ASSERT_EQ(link((dir.path() + "/out.hlp").c_str(), (dir.path() + "/kept").c_str()), 0);
+  const proc::Run r = tool(dir, {"convert", "--to-cp850", "-o", "out.hlp", "in.txt"});
+  EXPECT_EQ(r.exit.status, 0);
+  EXPECT_EQ(r.errors, "in.txt:1:1: warning: byte-order mark dropped\n");
+  const auto entries = dir.entries();
+  EXPECT_EQ(entries.size(), 3u) << "no temporary file is left";
+  EXPECT_EQ(entries.at("out.hlp"), "* A\x87\xC6o\r\n");
+  EXPECT_EQ(entries.at("kept"), "old\r\n");
+  struct stat st {};
+  stat((dir.path() + "/out.hlp").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+struct Usage {
+  std::vector<std::string> args;
+  int status;
+  bool output;  // something on standard output
+  bool errors;  // something on standard error
+};
+
+TEST(Tool, HelpVersionUsageAndExitStatuses) {
+  const ScratchDir dir;
+  dir.write("ok.hlp", "* DIR\r\nx\r\n**\r\n");
+  dir.write("bad.hlp", "* DIR\nx\n**\n");
+  const Usage kUsages[] = {
+      {{"--help"}, 0, true, false},
+      {{"--version"}, 0, true, false},
+      {{"check", "--help"}, 0, true, false},
+      {{"list", "--help"}, 0, true, false},
+      {{"show", "--help"}, 0, true, false},
+      {{"convert", "--help"}, 0, true, false},
+      {{"check", "--version"}, 0, true, false},
+      {{"convert", "--version"}, 0, true, false},
+      {{}, 2, false, true},
+      {{"frobnicate"}, 2, false, true},
+      {{"check"}, 2, false, true},
+      {{"check", "--width", "60", "ok.hlp"}, 2, false, true},
+      {{"check", "--bogus", "ok.hlp"}, 2, false, true},
+      {{"check", "missing.hlp"}, 2, false, true},
+      {{"check", "."}, 2, false, true},
+      {{"check", "ok.hlp"}, 0, false, false},
+      {{"check", "--width", "40", "ok.hlp"}, 0, false, false},
+      {{"check", "bad.hlp"}, 1, true, true},
+      {{"check", "ok.hlp", "bad.hlp"}, 1, true, true},
+      {{"list", "ok.hlp"}, 0, true, false},
+      {{"list", "ok.hlp", "bad.hlp"}, 2, false, true},
+      {{"show", "ok.hlp"}, 2, false, true},
+      {{"show", "missing.hlp", "dir"}, 2, false, true},
+      {{"show", "ok.hlp", "dir"}, 0, true, false},
+      {{"convert", "ok.hlp"}, 2, false, true},
+      {{"convert", "--to-utf8", "--to-cp850", "ok.hlp"}, 2, false, true},
+      {{"convert", "--to-utf8", "missing.hlp"}, 2, false, true},
+      {{"convert", "--to-utf8", "ok.hlp"}, 0, true, false},
+  };
+  for (const Usage& u : kUsages) {
+    std::string line;
+    for (const std::string& a : u.args) line += " " + a;
+    SCOPED_TRACE("loridex-hlp" + line);
+    const proc::Run r = tool(dir, u.args);
+    EXPECT_EQ(r.exit.status, u.status);
+    EXPECT_EQ(!r.output.empty(), u.output) << r.output;
+    EXPECT_EQ(!r.errors.empty(), u.errors) << r.errors;
+  }
+  const proc::Run checked = tool(dir, {"check", "bad.hlp"});
+  EXPECT_TRUE(checked.output.starts_with("bad.hlp:1:6: error: line ends in LF without CR"));
+  EXPECT_EQ(checked.errors, "loridex-hlp: 5 errors and 0 warnings\n");
+  EXPECT_EQ(tool(dir, {"list", "ok.hlp"}).output, "1\tDIR\t1\tfound\n");
+}
+
+}  // namespace
+}  // namespace loridex::testing
