@@ -4,11 +4,21 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/console_sequences.h"
 #include "platform/platform.h"
 
 namespace loridex {
+
+// Which file a handle leads to: its volume and its index on the volume.
+struct FileIdentity {
+  DWORD volume;
+  DWORD index_high;
+  DWORD index_low;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class Win32Platform final : public Platform {
  public:
@@ -38,7 +48,15 @@ class Win32Platform final : public Platform {
   [[noreturn]] void end_process(int status) override;
 
  private:
+  // A file opened for reading: the name it was opened under, folded to
+  // capitals, and the file it led to.
+  struct OpenedFile {
+    std::string name;
+    FileIdentity identity;
+  };
+
   std::uint8_t* data_area_ = nullptr;
+  std::vector<OpenedFile> opened_;
   // The display on a console that takes no terminal sequences.
   std::unique_ptr<ConsoleCalls> console_calls_;
   std::unique_ptr<ConsoleSequences> sequences_;

@@ -58,6 +58,20 @@ class InScratchDirectory : public ::testing::Test {
     made_.push_back(name);
     ASSERT_TRUE(CreateDirectoryW(name.c_str(), nullptr));
   }
+  void rename(const std::wstring& from, const std::wstring& to) {
+    made_.push_back(to);
+    ASSERT_TRUE(MoveFileW(from.c_str(), to.c_str()));
+  }
+  static std::string bytes_of_file(const std::wstring& name) {
+    const HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<none>";
+    char bytes[64];
+    DWORD n = 0;
+    ReadFile(h, bytes, sizeof bytes, &n, nullptr);
+    CloseHandle(h);
+    return std::string(bytes, n);
+  }
   static bool exists(const std::wstring& name) {
     return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
@@ -99,6 +113,35 @@ TEST_F(InScratchDirectory, NamesMatchWhateverTheCase) {
   EXPECT_EQ(platform.find_plain_file("Loridex.Cmd"), SysError::none);
   EXPECT_EQ(platform.delete_file("loridex.cmd"), SysError::none);
   EXPECT_FALSE(exists(L"LORIDEX.CMD"));
+}
+
+// A host that renames a new request into place right after the read keeps it.
+TEST_F(InScratchDirectory, TheDeleteLeavesAFileThatTookTheNameAfterTheRead) {
+  make_file(L"LORIDEX.CMD", "old\r\n");
+  const OpenResult opened = platform.open_for_reading("LORIDEX.CMD");
+  ASSERT_EQ(opened.error, SysError::none);
+  EXPECT_EQ(read_all(opened.handle), "old\r\n");
+  platform.close_file(opened.handle);
+  rename(L"LORIDEX.CMD", L"TAKEN.CMD");
+  make_file(L"LORIDEX.CMD", "new\r\n");
+  EXPECT_EQ(platform.delete_file("loridex.cmd"), SysError::none);
+  EXPECT_EQ(bytes_of_file(L"LORIDEX.CMD"), "new\r\n");
+  EXPECT_EQ(bytes_of_file(L"TAKEN.CMD"), "old\r\n");
+}
+
+// Only files on a disk are read, and never the one standard output writes to.
+TEST_F(InScratchDirectory, DevicesAndTheOutputFileAreNotRead) {
+  EXPECT_EQ(platform.open_for_reading("NUL").error, SysError::access_denied);
+  make_file(L"OUT.TXT", "");
+  const HANDLE out = CreateFileW(L"OUT.TXT", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(out, INVALID_HANDLE_VALUE);
+  const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, out);
+  const SysError reading_output = platform.open_for_reading("out.txt").error;
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  CloseHandle(out);
+  EXPECT_EQ(reading_output, SysError::access_denied);
 }
 
 TEST_F(InScratchDirectory, ReadsInBlocksToTheEnd) {
