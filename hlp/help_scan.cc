@@ -132,6 +132,9 @@ class ByteScan {
   void feed(const std::uint8_t* p, std::size_t n) {
     keep(p, n);
     for (std::size_t i = 0; i < n; ++i) {
+      // Runs of plain bytes, eight at a time: none below 0x20 and none from 0x80 up.
+      while (expect_ == 0 && !pending_cr_ && i + 8 <= n && plain_word(p + i)) i += 8;
+      if (i == n) break;
       const std::uint8_t b = p[i];
       const std::uint64_t at = offset_ + i;
       if (pending_cr_) {
@@ -215,6 +218,14 @@ class ByteScan {
   }
 
  private:
+  static bool plain_word(const std::uint8_t* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return (((w - kOnes * 0x20) | w) & kHigh) == 0;
+  }
+
   void keep(const std::uint8_t* p, std::size_t n) {
     constexpr std::size_t kKeep = 2 * kBlockSize;
     kept_.append(reinterpret_cast<const char*>(p), n);
@@ -327,50 +338,50 @@ class StreamedPlatform final : public MemoryPlatform {
   std::uint64_t position_ = 0;
 };
 
-// Topic names upper-cased, as lookups compare them, by their hash: the line
-// of the first header of each.
+// Topic names upper-cased, as lookups compare them, by a 64-bit hash: the
+// line of the first header of each, in 12 bytes a name (hashes and lines in
+// two tables, filled to three quarters at most).
 class NameIndex {
  public:
   // The line of an earlier header of the same name, or 0 after recording this one.
   std::uint64_t first_line(std::string_view upper_name, std::uint64_t line) {
-    if (slots_.empty() || 2 * (used_ + 1) > slots_.size()) grow();
+    if (4 * (used_ + 1) > 3 * lines_.size()) grow();
     const std::uint64_t h = hash(upper_name);
-    for (std::size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].line == 0) {
-        slots_[i] = {h, line};
-        ++used_;
-        return 0;
-      }
-      if (slots_[i].hash == h) return slots_[i].line;
-    }
+    const std::size_t i = slot(h);
+    if (lines_[i] != 0) return lines_[i];
+    hashes_[i] = h;
+    lines_[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(line, UINT32_MAX));
+    ++used_;
+    return 0;
   }
 
  private:
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::uint64_t line = 0;  // 0: free
-  };
   static std::uint64_t hash(std::string_view s) {
     std::uint64_t h = 0xCBF29CE484222325;
     for (const char c : s) h = (h ^ static_cast<std::uint8_t>(c)) * 0x100000001B3;
     return h ^ (h >> 29);
   }
+  // The slot that holds h, or the free one where it goes.
+  std::size_t slot(std::uint64_t h) const {
+    const std::size_t mask = lines_.size() - 1;
+    std::size_t i = (h * 0x9E3779B97F4A7C15) >> 20 & mask;
+    while (lines_[i] != 0 && hashes_[i] != h) i = (i + 1) & mask;
+    return i;
+  }
   void grow() {
-    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& s : old) {
-      if (s.line == 0) continue;
-      for (std::size_t i = s.hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-        if (slots_[i].line == 0) {
-          slots_[i] = s;
-          ++used_;
-          break;
-        }
-      }
+    std::vector<std::uint64_t> hashes(lines_.empty() ? 1024 : 2 * lines_.size());
+    std::vector<std::uint32_t> lines(hashes.size());
+    hashes.swap(hashes_);
+    lines.swap(lines_);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      if (lines[j] == 0) continue;
+      const std::size_t i = slot(hashes[j]);
+      hashes_[i] = hashes[j];
+      lines_[i] = lines[j];
     }
   }
-  std::vector<Slot> slots_;
+  std::vector<std::uint64_t> hashes_;
+  std::vector<std::uint32_t> lines_;  // 0: a free slot
   std::size_t used_ = 0;
 };
 
@@ -386,6 +397,14 @@ struct Field {
   bool quoted = false;                         // it begins with a double quote
   bool tab_quote = false;                      // a TAB, then the double quote
   std::uint8_t last = 0;                       // the last byte it took
+
+  // Empty again, keeping the value's memory.
+  void reset() {
+    std::string kept = std::move(value);
+    kept.clear();
+    *this = Field{};
+    value = std::move(kept);
+  }
 };
 
 // A failed reading: the error and the room held before it.
@@ -433,12 +452,13 @@ class Pass {
       return false;
     }
     std::optional<ReadFailure> failure;
+    Field f;  // one for every field, so that its value's memory is reused
     for (std::uint64_t count = 0;; ++count) {
       if (settings_.progress && count % 4096 == 0 && settings_.size > 0) {
         settings_.progress(static_cast<double>(scan_.delivered()) /
                            static_cast<double>(settings_.size));
       }
-      Field f;
+      f.reset();
       try {
         if (at_end(*run_, site::test_help_end, kChannel)) break;
       } catch (const ProcessEnded&) {
@@ -672,7 +692,9 @@ class Pass {
 
   void quote_findings(const Field& f) {
     if (region_ == Region::after_end) return;
-    const bool lines = f.value.find_first_of("\r\n") != std::string::npos;
+    const bool lines =
+        (f.quoted || f.tab_quote) &&
+        std::any_of(f.value.begin(), f.value.end(), [](char c) { return c == '\r' || c == '\n'; });
     if (f.quoted && f.end == Field::End::data && f.last != '"') {
       findings_.add({f.line, f.column, true,
                      "this double quote is never closed: the rest of the file is one field"});

@@ -1,5 +1,7 @@
 #include "hlp/preview.h"
 
+#include <algorithm>
+
 #include "lookup/memory_run.h"
 #include "platform/memory_platform.h"
 
@@ -8,7 +10,8 @@ namespace loridex::hlp {
 std::string command_for(std::string_view name) {
   const bool plain = !name.empty() && name.front() != ' ' && name.front() != '\t' &&
                      name.front() != '"' && name.back() != ' ' &&
-                     name.find_first_of(",\r\n") == std::string_view::npos;
+                     std::none_of(name.begin(), name.end(),
+                                  [](char c) { return c == ',' || c == '\r' || c == '\n'; });
   return plain ? std::string(name) : "\"" + std::string(name) + "\"";
 }
 
