@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/console_calls-win32.h"
 #include "platform/console_sequences.h"
 #include "platform/console_state-win32.h"
 #include "platform/error_classes-win32.h"
@@ -71,70 +72,6 @@ bool console_info(CONSOLE_SCREEN_BUFFER_INFO& info) {
   return ok;
 }
 
-// The console's own interface, within its window.
-class Win32ConsoleCalls final : public ConsoleCalls {
- public:
-  explicit Win32ConsoleCalls(HANDLE out) : out_(out) {}
-
-  void write_text(std::u16string_view text) override {
-    DWORD written = 0;
-    WriteConsoleW(out_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  }
-  void place_cursor(int row, int column) override {
-    const SMALL_RECT w = window();
-    SetConsoleCursorPosition(out_, at(w, row, column));
-  }
-  std::pair<int, int> cursor() override {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    GetConsoleScreenBufferInfo(out_, &info);
-    return {info.dwCursorPosition.Y - info.srWindow.Top + 1,
-            info.dwCursorPosition.X - info.srWindow.Left + 1};
-  }
-  void set_colours(std::uint16_t attributes) override {
-    colours_ = attributes;
-    SetConsoleTextAttribute(out_, attributes);
-  }
-  void erase_window() override {
-    const SMALL_RECT w = window();
-    const DWORD width = static_cast<DWORD>(w.Right - w.Left + 1);
-    for (SHORT row = w.Top; row <= w.Bottom; ++row) {
-      DWORD done = 0;
-      FillConsoleOutputCharacterW(out_, L' ', width, COORD{w.Left, row}, &done);
-      FillConsoleOutputAttribute(out_, colours_, width, COORD{w.Left, row}, &done);
-    }
-  }
-  void scroll_up(int top, int bottom) override {
-    const SMALL_RECT w = window();
-    const SMALL_RECT rows{w.Left, static_cast<SHORT>(w.Top + top - 1), w.Right,
-                          static_cast<SHORT>(w.Top + bottom - 1)};
-    CHAR_INFO fill{};
-    fill.Char.UnicodeChar = L' ';
-    fill.Attributes = colours_;
-    ScrollConsoleScreenBufferW(out_, &rows, &rows, COORD{w.Left, static_cast<SHORT>(rows.Top - 1)},
-                               &fill);
-  }
-  void show_cursor(bool visible) override {
-    CONSOLE_CURSOR_INFO cursor{};
-    GetConsoleCursorInfo(out_, &cursor);
-    cursor.bVisible = visible ? TRUE : FALSE;
-    SetConsoleCursorInfo(out_, &cursor);
-  }
-
- private:
-  SMALL_RECT window() {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    GetConsoleScreenBufferInfo(out_, &info);
-    return info.srWindow;
-  }
-  static COORD at(const SMALL_RECT& w, int row, int column) {
-    return COORD{static_cast<SHORT>(std::clamp(w.Left + column - 1, int{w.Left}, int{w.Right})),
-                 static_cast<SHORT>(std::clamp(w.Top + row - 1, int{w.Top}, int{w.Bottom}))};
-  }
-
-  HANDLE out_;
-  std::uint16_t colours_ = 0x07;
-};
-
 }  // namespace
 
 bool Win32Platform::output_is_terminal() { return is_console(standard_output()); }
@@ -178,7 +115,7 @@ void Win32Platform::set_display_restore(std::string_view bytes) {
   g_restore.vt = SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
   if (!g_restore.vt) {
     SetConsoleMode(out, mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
-    console_calls_ = std::make_unique<Win32ConsoleCalls>(out);
+    console_calls_ = std::make_unique<Win32ConsoleCalls>(out, info.wAttributes);
     sequences_ = std::make_unique<ConsoleSequences>(*console_calls_, info.wAttributes);
   }
   SetConsoleOutputCP(CP_UTF8);

@@ -11,10 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_calls-win32.h"
+#include "platform/console_sequences.h"
 #include "platform/error_classes-win32.h"
 #include "platform/platform-win32.h"
+#include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/run.h"
+#include "runtime/termination.h"
 #include "tests/case_name.h"
+#include "tests/fake_platform.h"
 
 namespace loridex::testing {
 namespace {
@@ -369,6 +375,123 @@ const CodeCase kCodes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Codes, ::testing::ValuesIn(kCodes), CaseName());
+
+// The display through the console's own interface, on a screen buffer of the
+// console the test runs in, never shown. Skipped without a console; ctest
+// runs these in a terminal too.
+class OnAConsole : public ::testing::Test {
+ protected:
+  static constexpr WORD kOwnColours = 0x1F;  // white on blue
+  static constexpr Place kHere{0x0042};
+
+  void SetUp() override {
+    buffer_ =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (buffer_ == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(buffer_, &info)) {
+      GTEST_SKIP() << "no console";
+    }
+    columns_ = info.srWindow.Right - info.srWindow.Left + 1;
+    rows_ = info.srWindow.Bottom - info.srWindow.Top + 1;
+    top_ = info.srWindow.Top;
+    SetConsoleTextAttribute(buffer_, kOwnColours);
+    DWORD done = 0;
+    FillConsoleOutputAttribute(buffer_, kOwnColours,
+                               static_cast<DWORD>(info.dwSize.X * info.dwSize.Y), COORD{0, 0},
+                               &done);
+  }
+  void TearDown() override {
+    if (buffer_ != INVALID_HANDLE_VALUE) CloseHandle(buffer_);
+  }
+
+  void show_before(int row, const std::wstring& text) {
+    DWORD done = 0;
+    WriteConsoleOutputCharacterW(buffer_, text.data(), static_cast<DWORD>(text.size()),
+                                 COORD{0, static_cast<SHORT>(top_ + row - 1)}, &done);
+  }
+  // Runs `prints` in screen mode with the console's cursor where `cursor` says
+  // (at the top when it is not known), to the end of the run, and carries out
+  // what the run wrote on the buffer.
+  template <typename Prints>
+  void run(CursorPosition cursor, Prints&& prints) {
+    const int row = cursor.known ? cursor.row : 1;
+    const int column = cursor.known ? cursor.column : 1;
+    SetConsoleCursorPosition(
+        buffer_, COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(top_ + row - 1)});
+    FakePlatform platform;
+    platform.stdout_is_terminal = true;
+    platform.size = {columns_, rows_};
+    platform.cursor = cursor;
+    {
+      loridex::Run run(platform);
+      start_run(run);
+      prints(run);
+      try {
+        end_run(run, kHere);
+      } catch (const ProcessEnded&) {
+      }
+    }
+    Win32ConsoleCalls calls(buffer_, kOwnColours);
+    ConsoleSequences sequences(calls, kOwnColours);
+    sequences.write(
+        {reinterpret_cast<const std::uint8_t*>(platform.output.data()), platform.output.size()});
+  }
+  // A row as it stands, without its trailing blanks.
+  std::wstring row(int r) {
+    std::wstring text(static_cast<std::size_t>(columns_), L' ');
+    DWORD done = 0;
+    ReadConsoleOutputCharacterW(buffer_, text.data(), static_cast<DWORD>(columns_),
+                                COORD{0, static_cast<SHORT>(top_ + r - 1)}, &done);
+    return text.erase(text.find_last_not_of(L' ') + 1);
+  }
+  WORD colours_at(int r, int column) {
+    WORD attributes = 0;
+    DWORD done = 0;
+    ReadConsoleOutputAttribute(
+        buffer_, &attributes, 1,
+        COORD{static_cast<SHORT>(column - 1), static_cast<SHORT>(top_ + r - 1)}, &done);
+    return attributes;
+  }
+
+  HANDLE buffer_ = INVALID_HANDLE_VALUE;
+  int columns_ = 0;
+  int rows_ = 0;
+  SHORT top_ = 0;
+};
+
+TEST_F(OnAConsole, OnlyTheViewScrollsInTheTextColourAndTheConsoleIsPutBack) {
+  show_before(rows_ - 1, L"prompt");
+  show_before(rows_, L"bottom line");
+  run({true, rows_, 1}, [](loridex::Run& r) {
+    print_line(r, kHere, "one");
+    print_line(r, kHere, "\xCD\x87\x01 two");
+  });
+  EXPECT_EQ(row(rows_ - 4), L"prompt");
+  EXPECT_EQ(row(rows_ - 3), L"one");
+  EXPECT_EQ(row(rows_ - 2), L"\u2550\u00E7\u263A two");
+  EXPECT_EQ(row(rows_ - 1), L"");
+  EXPECT_EQ(row(rows_), L"bottom line");
+  EXPECT_EQ(colours_at(rows_ - 3, 1), 0x07);
+  EXPECT_EQ(colours_at(rows_ - 1, columns_), 0x07);  // the emptied row
+  EXPECT_EQ(colours_at(rows_, 1), kOwnColours);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(buffer_, &info);
+  EXPECT_EQ(info.wAttributes, kOwnColours);
+  EXPECT_EQ(info.dwCursorPosition.Y - top_ + 1, rows_ - 1);
+  EXPECT_EQ(info.dwCursorPosition.X, 0);
+  CONSOLE_CURSOR_INFO cursor{};
+  GetConsoleCursorInfo(buffer_, &cursor);
+  EXPECT_TRUE(cursor.bVisible);
+}
+
+TEST_F(OnAConsole, AnUnknownCursorEmptiesTheWindowFirst) {
+  show_before(1, L"old text");
+  run({false, 0, 0}, [](loridex::Run& r) { print_line(r, kHere, "new"); });
+  EXPECT_EQ(row(1), L"new");
+  EXPECT_EQ(row(rows_), L"");
+  EXPECT_EQ(colours_at(rows_, columns_), 0x07);
+}
 
 }  // namespace
 }  // namespace loridex::testing
