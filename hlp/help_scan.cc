@@ -918,6 +918,7 @@ class Pass {
   void end_of_file() {
     const auto [line, column] = scan_.last_position();
     findings_.flush_before(line);
+    longer_unknown_names(line, column);
     if (region_ == Region::body) {
       if (topic_.live) {
         topic_.live = false;
@@ -936,6 +937,28 @@ class Pass {
     if (end_marker_line_ == 0) {
       findings_.add({line, column, true, "the file has no end marker '**' after its last topic"});
     }
+  }
+
+  static constexpr std::size_t kLongestLikelyCommand = 255;
+
+  // Where an unknown name of one or two bytes gets through, a longer one, whose
+  // command takes more room, may not: the shortest that fails, if any.
+  void longer_unknown_names(std::uint64_t line, std::uint64_t column) {
+    if (unknown_failed_ || dead_ || peaks_.empty()) return;
+    const Peak& most = peaks_.back();
+    std::size_t length = 3;
+    while (length < kMaxTextLength && most.room + 2 * room(length) <= kCapacity) {
+      length += std::max<std::size_t>(1, (kCapacity - most.room - 2 * room(length)) / 2);
+    }
+    while (length > 3 && most.room + 2 * room(length - 1) > kCapacity) --length;
+    // Every file has such a length near 30,000 bytes; only a length that a
+    // command might have is worth a word.
+    if (length >= kLongestLikelyCommand) return;
+    findings_.add({line, column, false,
+                   "a lookup of a name of " + std::to_string(length) +
+                       " bytes or more that the file does not hold ends in " +
+                       error_words(Error::out_of_string_space) + " at line " +
+                       std::to_string(most.line)});
   }
 
   // Scans the bytes that the reader never took.

@@ -165,7 +165,15 @@ const CheckCase kCases[] = {
      "* A\r\n" + std::string(30300, 'x') + "\r\n*\r\n* " + std::string(200, 'L') +
          "\r\ny\r\n**\r\n",
      {"T.HLP:4:1: error: the lookup of '" + std::string(60, 'L') + "...' ends in " + kSearchFull +
-      " at line 2, before it reaches this topic"}},
+          " at line 2, before it reaches this topic",
+      "T.HLP:6:1: warning: a lookup of a name of 141 bytes or more that the file does not hold "
+      "ends in " +
+          kSearchFull + " at line 2"}},
+    {"a line that fails only longer unknown names",
+     "* A\r\n" + std::string(30300, 'x') + "\r\n*\r\n**\r\n",
+     {"T.HLP:4:1: warning: a lookup of a name of 141 bytes or more that the file does not hold "
+      "ends in " +
+      kSearchFull + " at line 2"}},
     {"a name too long for the answer's line",
      "* " + std::string(75, 'N') + "\r\nx\r\n**\r\n",
      {"T.HLP:1:1: warning: the name is 75 bytes: at width 80 the answer puts it on the line after "

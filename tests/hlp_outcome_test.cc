@@ -87,8 +87,8 @@ std::string make_file(unsigned seed) {
     file += "* " + name + "\r\n";
     const int lines = static_cast<int>(random() % 4);
     for (int l = 0; l < lines; ++l) {
-      const std::size_t length = pick({0, 3, 254, 255, 510, 3000, 20000, 29500, 29800, 30000, 30200,
-                                       30400, 30600, 30700, 30800});
+      const std::size_t length = pick({0, 3, 254, 255, 510, 3000, 20000, 29500, 29800, 30000, 30250,
+                                       30300, 30350, 30200, 30400, 30600, 30700, 30800});
       file += std::string(length, static_cast<char>('a' + random() % 26)) + "\r\n";
     }
   }
@@ -102,6 +102,7 @@ struct Kinds {
   int in_search = 0;
   int in_body = 0;
   int unknown_failed = 0;
+  int longer_unknown = 0;
 };
 
 void compare_every_lookup(unsigned seed, Kinds& kinds) {
@@ -136,6 +137,17 @@ void compare_every_lookup(unsigned seed, Kinds& kinds) {
     const RealOutcome real = real_outcome(hlp::preview_answer(file, directory, "?", 80));
     EXPECT_EQ(real.error, predicted) << "the unknown name";
     if (predicted != 0) ++kinds.unknown_failed;
+    // The shortest unknown name that fails where the short one does not.
+    for (const Diagnostic& d : c.findings) {
+      const std::string key = "a lookup of a name of ";
+      if (!d.message.starts_with(key)) continue;
+      const std::size_t n = std::stoul(d.message.substr(key.size()));
+      EXPECT_EQ(real_outcome(hlp::preview_answer(file, directory, std::string(n, '?'), 80)).error,
+                14);
+      EXPECT_EQ(
+          real_outcome(hlp::preview_answer(file, directory, std::string(n - 1, '?'), 80)).error, 0);
+      ++kinds.longer_unknown;
+    }
   }
 }
 
@@ -146,6 +158,7 @@ TEST(LookupOutcome, EveryNameAndAnUnknownOneEndAsRealRunsDo) {
   EXPECT_GT(kinds.in_search, 0);
   EXPECT_GT(kinds.in_body, 0);
   EXPECT_GT(kinds.unknown_failed, 0);
+  EXPECT_GT(kinds.longer_unknown, 0);
 }
 
 }  // namespace
