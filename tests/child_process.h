@@ -185,6 +185,16 @@ inline std::string as_shown(std::string_view text) {
   return shown;
 }
 
+// A help file for DIR whose answer, between BODY-START and BODY-END, is far
+// longer than a terminal buffers, so that the run is still printing when the
+// test stops reading the terminal.
+inline std::string long_topic() {
+  std::string help = "* DIR\r\nBODY-START\r\n";
+  for (int i = 0; i < 4000; ++i)
+    help += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+  return help + "BODY-END\r\n**\r\n";
+}
+
 // The program (or another command) on a pseudo-terminal, by default of 80
 // columns and 25 rows and its controlling terminal. The test holds both ends:
 // the master to type and to read what is shown, the slave to look at the
@@ -323,6 +333,12 @@ class PtyRun {
   bool wait_for_key_read(milliseconds limit = kDeadline) {
     return wait_until([&] { return (settings().c_lflag & ICANON) == 0 || !running(); }, limit) &&
            running();
+  }
+  // The start-up cursor query is out and its answer awaited (the terminal in
+  // non-canonical mode), or the program has ended meanwhile.
+  bool wait_for_cursor_query() {
+    return wait_for_shown("\x1b[6n") &&
+           wait_until([&] { return (settings().c_lflag & ICANON) == 0 || !running(); });
   }
   bool running() {
     if (ended_) return false;

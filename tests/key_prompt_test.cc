@@ -22,15 +22,6 @@ const std::string kReportShown = proc::as_shown(kReport);
 const std::string kPromptShown = proc::as_shown(kKeyPrompt);
 const std::string kHelp = "* DIR\r\nbody\r\n**\r\n";
 
-// A help file whose answer is far longer than a terminal buffers, so that the
-// run is still printing when the test stops reading the terminal.
-std::string long_topic() {
-  std::string help = "* DIR\r\nBODY-START\r\n";
-  for (int i = 0; i < 4000; ++i)
-    help += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
-  return help + "BODY-END\r\n**\r\n";
-}
-
 struct KeyCase {
   const char* name;
   std::string key;
@@ -74,25 +65,48 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyPrompt,
                                            KeyCase{"two-byte character", "\xc3\xa7", "\xc3\xa7"}),
                          CaseName{});
 
-// Keys already typed when the program starts are discarded before the wait:
-// the first of them would otherwise end it at once. The cursor answer ahead of
-// them satisfies the display's question, if it asks one, and leaves them queued.
-TEST(KeyPromptTypeAhead, KeysTypedBeforeThePromptDoNotEndTheWait) {
+struct NoKeyCase {
+  const char* name;
+  std::string typed_ahead;    // in the input queue before the program starts
+  std::string cursor_answer;  // the terminal's answer to the start-up query; empty: none
+  std::string at_prompt;      // typed once the key read has begun
+};
+
+void PrintTo(const NoKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class NoKeyAtThePrompt : public ::testing::TestWithParam<NoKeyCase> {};
+
+// What reaches the terminal's input but is no key does not end the wait: keys
+// already typed when the program starts are discarded before it (the first of
+// them would otherwise end it at once; the cursor answer ahead of them
+// satisfies the display's question, if it asks one, and leaves them queued),
+// and a cursor answer that comes only after its deadline reaches the prompt,
+// where it is no key. The wait goes on until a key.
+TEST_P(NoKeyAtThePrompt, LeavesTheWaitGoingOn) {
+  const NoKeyCase& c = GetParam();
   Scratch dir;
   dir.write("LORIDEX.HLP", kHelp);
-  PtyRun::Options typed;
-  typed.typed_ahead = "\x1b[1;1Rxyz";
-  PtyRun r(dir, typed);
+  PtyRun::Options options;
+  options.typed_ahead = c.typed_ahead;
+  options.cursor_answer = c.cursor_answer;
+  PtyRun r(dir, options);
   ASSERT_TRUE(r.wait_for_shown(kPromptShown)) << r.shown();
   ASSERT_TRUE(r.wait_for_key_read());
-  EXPECT_TRUE(r.still_running_after(500)) << "a key typed ahead ended the wait";
+  if (!c.at_prompt.empty()) r.type(c.at_prompt);
+  EXPECT_TRUE(r.still_running_after(500)) << "the wait ended without a key";
   r.type("k");
   const proc::Exit e = r.wait_exit();
-  EXPECT_TRUE(e.exited);
+  EXPECT_TRUE(e.exited) << "signal " << e.signal << (e.hung ? ", hung" : "");
   EXPECT_EQ(e.status, 0);
   EXPECT_EQ(r.input_left(), "");
   EXPECT_TRUE(proc::same_settings(r.settings(), r.settings_before()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoKeyAtThePrompt,
+                         ::testing::Values(NoKeyCase{"keys typed ahead", "\x1b[1;1Rxyz",
+                                                     "\x1b[1;1R", ""},
+                                           NoKeyCase{"late cursor answer", "", "", "\x1b[12;1R"}),
+                         CaseName{});
 
 struct RedirectCase {
   const char* name;
@@ -138,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Redirected, NoKeyPrompt,
 TEST(BreakChecking, InterruptKeyWhilePrintingChangesNothing) {
   Scratch dir;
   dir.write("LORIDEX.CMD", "dir\r\n");
-  dir.write("LORIDEX.HLP", long_topic());
+  dir.write("LORIDEX.HLP", proc::long_topic());
   PtyRun r(dir, {});
   ASSERT_TRUE(r.wait_for_shown("BODY-START"));
   r.type("\x03");  // the program is blocked on the full terminal meanwhile
@@ -185,7 +199,7 @@ TEST_P(EndBySignal, PutsTheTerminalBack) {
   const SignalCase& c = GetParam();
   Scratch dir;
   if (!c.at_prompt) dir.write("LORIDEX.CMD", "dir\r\n");
-  dir.write("LORIDEX.HLP", c.at_prompt ? kHelp : long_topic());
+  dir.write("LORIDEX.HLP", c.at_prompt ? kHelp : proc::long_topic());
   PtyRun r(dir, {});
   if (c.at_prompt) {
     ASSERT_TRUE(r.wait_for_shown(kPromptShown)) << r.shown();
@@ -223,8 +237,7 @@ TEST(EndBySignalAtStart, DuringTheCursorQuery) {
     PtyRun::Options silent;
     silent.cursor_answer = "";
     PtyRun r(dir, silent);
-    ASSERT_TRUE(r.wait_for_shown("\x1b[6n"));
-    ASSERT_TRUE(r.wait_until([&] { return (r.settings().c_lflag & ICANON) == 0 || !r.running(); }));
+    ASSERT_TRUE(r.wait_for_cursor_query());
     kill(r.pid(), signal);
     const proc::Exit e = r.wait_exit();
     EXPECT_EQ(e.signal, signal);

@@ -1,7 +1,8 @@
 // What a terminal can do to a run, through the built program on a
 // pseudo-terminal: output held up with Ctrl-S when the run is ended by a
-// signal, the interrupt signals during the start-up cursor query, hostile and
-// late answers to that query. Every case leaves the settings as they were.
+// signal, the interrupt signals during the start-up cursor query, hostile
+// answers to that query (a late one is in the key prompt's tests). Every case
+// leaves the settings as they were.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,15 +19,6 @@ using proc::Scratch;
 using std::chrono::milliseconds;
 
 const std::string kHelp = "* DIR\r\nlists\r\n**\r\n";
-const std::string kPromptShown = "Hit any key to return to system";
-
-// A help file whose answer is far longer than a terminal buffers.
-std::string long_topic() {
-  std::string help = "* DIR\r\nBODY-START\r\n";
-  for (int i = 0; i < 4000; ++i)
-    help += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
-  return help + "BODY-END\r\n**\r\n";
-}
 
 // The user stops the output with Ctrl-S while the answer is printed, and the
 // run is then ended by SIGTERM or SIGHUP: it puts the settings back and ends
@@ -37,7 +29,7 @@ TEST(StoppedOutput, EndBySignalDoesNotWaitForTheTerminal) {
     SCOPED_TRACE(signal);
     Scratch dir;
     dir.write("LORIDEX.CMD", "dir\r\n");
-    dir.write("LORIDEX.HLP", long_topic());
+    dir.write("LORIDEX.HLP", proc::long_topic());
     PtyRun r(dir, {});
     ASSERT_TRUE(r.wait_for_shown("BODY-START"));
     r.type("\x13");  // XOFF: the terminal takes no more output
@@ -64,8 +56,7 @@ TEST(CursorQuery, InterruptSignalsMeanwhileAreIgnored) {
   PtyRun::Options silent;
   silent.cursor_answer = "";
   PtyRun r(dir, silent);
-  ASSERT_TRUE(r.wait_for_shown("\x1b[6n"));
-  ASSERT_TRUE(r.wait_until([&] { return (r.settings().c_lflag & ICANON) == 0 || !r.running(); }));
+  ASSERT_TRUE(r.wait_for_cursor_query());
   kill(r.pid(), SIGINT);
   kill(r.pid(), SIGQUIT);
   const proc::Exit e = r.wait_exit();
@@ -110,26 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"column past any integer", "\x1b[3;99999999999999999999R"},
                       AnswerCase{"many leading zeros", "\x1b[0000000000000000000003;01R"}),
     CaseName{});
-
-// The terminal answers the start-up query only after its deadline: the answer
-// reaches the key prompt, where it is no key. The wait goes on until a key.
-TEST(LateCursorAnswer, IsNoKeyAtThePrompt) {
-  Scratch dir;
-  dir.write("LORIDEX.HLP", kHelp);
-  PtyRun::Options silent;
-  silent.cursor_answer = "";
-  PtyRun r(dir, silent);
-  ASSERT_TRUE(r.wait_for_shown(kPromptShown)) << r.shown();
-  ASSERT_TRUE(r.wait_for_key_read());
-  r.type("\x1b[12;1R");
-  EXPECT_TRUE(r.still_running_after(400)) << "the late answer ended the wait";
-  r.type("j");
-  const proc::Exit e = r.wait_exit();
-  EXPECT_TRUE(e.exited) << "signal " << e.signal << (e.hung ? ", hung" : "");
-  EXPECT_EQ(e.status, 0);
-  EXPECT_EQ(r.input_left(), "");
-  EXPECT_TRUE(proc::same_settings(r.settings(), r.settings_before()));
-}
 
 }  // namespace
 }  // namespace loridex::testing
