@@ -116,6 +116,19 @@ const std::string kRule = [] {
   return rule;
 }();
 const std::string kBanner(answer::kBanner);
+
+// The rows of the banner block and the command line, as the pane shows them.
+std::vector<std::string> head_rows(const std::string& command) {
+  return {"", kRule, kBanner, kRule, "", std::string(answer::kLabel) + command};
+}
+
+// The rows of each part, one part after the other.
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> rows;
+  for (const std::vector<std::string>& part : parts)
+    rows.insert(rows.end(), part.begin(), part.end());
+  return rows;
+}
 const std::string kHelp = "* DIR\r\nLista os arquivos.\r\n\r\nUso:\tDIR [/P]\r\n*\r\n";
 
 class InTerminal : public ::testing::Test {
@@ -128,20 +141,11 @@ class InTerminal : public ::testing::Test {
 TEST_F(InTerminal, AnswerStandsBelowThePromptAndTheShellGoesOnRightAfterIt) {
   Pane pane(80, 25, "dir", kHelp, "printf 'before\\n'");
   const std::vector<std::string> rows = pane.wait_for("[exit 0]");
-  const std::vector<std::string> expected = {
-      "before",
-      "",
-      kRule,
-      kBanner,
-      kRule,
-      "",
-      "Comando: DIR",
-      "",
-      "Lista os arquivos.",
-      "",
-      "Uso:    DIR [/P]",
-      "[exit 0]",
-  };
+  const std::vector<std::string> expected = joined({
+      {"before"},
+      head_rows("DIR"),
+      {"", "Lista os arquivos.", "", "Uso:    DIR [/P]", "[exit 0]"},
+  });
   ASSERT_GE(rows.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
   EXPECT_EQ(pane.cursor(), "8,11,1\n");  // shown again, right after the shell's text
@@ -189,22 +193,12 @@ TEST_F(InTerminal, FromAnEmptyScreenTheAnswerReportAndPromptFillItFromTheTop) {
   // console on a terminal (wine's) shows keys typed while nothing reads.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::vector<std::string> rows = pane.press_key_until("x", "[exit 0]");
-  const std::vector<std::string> expected = {
-      "",
-      kRule,
-      kBanner,
-      kRule,
-      "",
-      "Comando: DIR",
-      "",
-      "Lista os arquivos.",
-      "Uso:    DIR [/P]",
-      "",
-      report_line("Input past end of file", site::read_body),
-      "",
-      "Hit any key to return to system",
-      "[exit 0]",
-  };
+  const std::vector<std::string> expected = joined({
+      head_rows("DIR"),
+      {"", "Lista os arquivos.", "Uso:    DIR [/P]", ""},
+      {report_line("Input past end of file", site::read_body), ""},
+      {"Hit any key to return to system", "[exit 0]"},
+  });
   ASSERT_GE(rows.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
   EXPECT_EQ(pane.cursor(), "8,13,1\n");
