@@ -9,6 +9,7 @@
 #include "runtime/run.h"
 #include "runtime/strings.h"
 #include "runtime/termination.h"
+#include "runtime/topic_search.h"
 
 namespace loridex {
 
@@ -26,11 +27,20 @@ constexpr std::string_view kSeparator =
 constexpr std::string_view kBanner = "LORIDEX 1.0 By TRELV for Quorvex     05,09,1997";
 constexpr std::string_view kCommandLabel = "Comando: ";
 constexpr std::string_view kNotFound = "Aten\x87\xC6o: comando n\xC6o encontrado.";
-constexpr std::string_view kCommentMark = "#";
 constexpr std::string_view kTopicMark = "*";
 constexpr std::string_view kEmpty = "";
 
 static_assert(kSeparator.size() == 47 && kBanner.size() == 47 && kNotFound.size() == 32);
+
+// The topic search's steps: the end test, the field read and kept, its first
+// byte cut and compared with "#" and "*", its length tested and measured, the
+// name cut and kept, tested for empty, upper-cased and compared.
+constexpr SearchSites kSearchSites{
+    site::test_help_end,    site::read_help,      site::keep_field,      site::cut_comment_mark,
+    site::test_comment,     site::cut_topic_mark, site::test_topic,      site::test_short,
+    site::measure_header,   site::cut_topic_name, site::keep_topic_name, site::test_end_marker,
+    site::upper_topic_name, site::test_match,
+};
 
 void print_banner(Run& run) {
   print_line(run, site::banner_space_above, kEmpty);
@@ -58,26 +68,8 @@ void help_lookup(Run& run) {
   if (text_length(run, site::test_empty, requested_command) == 0) end_run(run, site::end_empty);
 
   open_input(run, site::open_help, kHelpFile, kChannel);
-  bool found = false;
-  while (!found && !at_end(run, site::test_help_end, kChannel)) {
-    assign_text(run, site::keep_field, current_field, read_field(run, site::read_help, kChannel));
-    if (same_text(run, site::test_comment, left_part(run, site::cut_comment_mark, current_field, 1),
-                  kCommentMark)) {
-      continue;
-    }
-    if (!same_text(run, site::test_topic, left_part(run, site::cut_topic_mark, current_field, 1),
-                   kTopicMark)) {
-      continue;
-    }
-    if (text_length(run, site::test_short, current_field) < 2) continue;
-    const auto name_length =
-        static_cast<std::int16_t>(text_length(run, site::measure_header, current_field) - 2);
-    assign_text(run, site::keep_topic_name, topic_name,
-                right_part(run, site::cut_topic_name, current_field, name_length));
-    if (text_length(run, site::test_end_marker, topic_name) == 0) break;
-    found = same_text(run, site::test_match, to_upper(run, site::upper_topic_name, topic_name),
-                      requested_command);
-  }
+  const bool found =
+      find_topic(run, kChannel, {current_field, topic_name, requested_command}, kSearchSites);
 
   if (!found) {
     close_all(run, site::close_help);

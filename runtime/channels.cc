@@ -51,6 +51,7 @@ bool channel_open(const Run& run, int channel) {
 
 bool ByteSource::fill() {
   const ReadResult r = run_.system.read_block(rec_.handle, rec_.buffer);
+  if (r.error != SysError::none && told_ != nullptr) told_->before_report();
   check(run_, at_, Request::read, r.error);
   if (r.count == 0) {
     rec_.may_remain = false;

@@ -63,12 +63,22 @@ ChannelRecord& open_channel(Run& run, Place at, int channel);
 // Taken at the end of data instead of a byte.
 inline constexpr int kEnd = -1;
 
+// Told of a failing read just ahead of the report that ends the run.
+class BeforeReadFailure {
+ public:
+  virtual void before_report() = 0;
+
+ protected:
+  ~BeforeReadFailure() = default;
+};
+
 // One channel's bytes: takes them from the record's buffer, reading the file a
 // block of 512 bytes at a time, and can put the last byte taken back. A
 // failing read ends the run at the given place.
 class ByteSource {
  public:
-  ByteSource(Run& run, Place at, ChannelRecord& record) : run_(run), at_(at), rec_(record) {}
+  ByteSource(Run& run, Place at, ChannelRecord& record, BeforeReadFailure* told = nullptr)
+      : run_(run), at_(at), rec_(record), told_(told) {}
 
   // The next byte, or kEnd: at the end of the file, at the end-of-data byte,
   // and at every take after either.
@@ -98,12 +108,15 @@ class ByteSource {
   // Takes n of the buffered bytes at once, none of them the end-of-data byte.
   void skip(std::size_t n) { rec_.position = static_cast<std::uint16_t>(rec_.position + n); }
 
- private:
+  // Reads the next block, once every buffered byte has been taken and the end
+  // of data not met: false when the file has no more (the end of data is met).
   bool fill();
 
+ private:
   Run& run_;
   Place at_;
   ChannelRecord& rec_;
+  BeforeReadFailure* told_;
 };
 
 }  // namespace loridex

@@ -1,8 +1,8 @@
 // Field reading in two stages: the first takes bytes from the channel and
-// collects the raw text by the field rules (plain_action, quoted_action); the
+// collects the raw text by the field rules (runtime/field_rules.h); the
 // second cuts the value out of it. Runs of bytes the rules only add are moved
-// from the channel's buffer whole, found a word at a time; the stop lists of
-// that fast path are made from the same rules.
+// from the channel's buffer whole, found a word at a time by stop lists made
+// from the same rules.
 #include "runtime/field_reader.h"
 
 #include <algorithm>
@@ -11,62 +11,13 @@
 #include <string_view>
 
 #include "runtime/channels.h"
+#include "runtime/field_rules.h"
 #include "runtime/run.h"
 #include "runtime/termination.h"
 
 namespace loridex {
 
 namespace {
-
-constexpr std::size_t kRawPiece = 255;
-
-// The bytes that end a run of ordinary bytes, made from one set of field
-// rules: every byte whose action is not `add`. Each must be a control byte or
-// the one mark byte, so that a word of eight bytes holding neither can be
-// passed over whole; a rule that breaks this does not compile.
-struct Stops {
-  std::array<bool, 256> table;
-  std::uint64_t mark_word;
-
-  static constexpr std::uint64_t kOnes = 0x0101010101010101;
-  static constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-  constexpr Stops(FieldAction (*action)(std::uint8_t), char mark)
-      : table(), mark_word(kOnes * static_cast<std::uint8_t>(mark)) {
-    for (int b = 0; b < 256; ++b) {
-      if (action(static_cast<std::uint8_t>(b)) == FieldAction::add) continue;
-      if (b >= 0x20 && b != static_cast<std::uint8_t>(mark)) throw "a stop the word test misses";
-      table[b] = true;
-    }
-    if (!table[kEndOfData]) throw "the end-of-data byte must stop a run";
-  }
-
-  // False only when none of the eight bytes at p is below 0x20 or the mark.
-  bool may_hold_stop(const std::uint8_t* p) const {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHighBits;
-    const std::uint64_t x = w ^ mark_word;
-    const std::uint64_t mark = (x - kOnes) & ~x & kHighBits;
-    return (control | mark) != 0;
-  }
-
-  // The length of the run of non-stop bytes at the start of `bytes`.
-  std::size_t run_length(std::span<const std::uint8_t> bytes) const {
-    const std::uint8_t* p = bytes.data();
-    const std::size_t n = bytes.size();
-    std::size_t run = 0;
-    for (;;) {
-      while (run + 8 <= n && !may_hold_stop(p + run)) run += 8;
-      const std::size_t limit = std::min(n, run + 8);
-      while (run < limit && !table[p[run]]) ++run;
-      if (run < limit || run == n) return run;
-    }
-  }
-};
-
-constexpr Stops kPlainStops(plain_action, ',');
-constexpr Stops kQuotedStops(quoted_action, '"');
 
 // The raw text of one field: a fixed buffer of 255 bytes that takes no room; a
 // longer text is built in the string space, a full piece at a time, each join
@@ -89,6 +40,9 @@ class RawText {
       run -= chunk;
     }
   }
+
+  // Adds bytes of a plain field taken from the channel before, fewer than a piece.
+  void add_taken(std::span<const std::uint8_t> bytes) { append(bytes.data(), bytes.size()); }
 
   // Closes a long text with its end byte.
   void finish() {
@@ -194,6 +148,12 @@ bool collect_plain(ByteSource& in, RawText& raw, int b) {
   }
 }
 
+// After a CR: an LF right behind it belongs to the line end.
+void end_line(ByteSource& in) {
+  const int b = in.take();
+  if (b != kEnd && b != '\n') in.put_back();
+}
+
 // Stage 1: the bytes of one field, up to the comma or line end that closes it.
 void collect_raw_text(Run& run, Place at, ByteSource& in, RawText& raw) {
   int b;
@@ -202,10 +162,7 @@ void collect_raw_text(Run& run, Place at, ByteSource& in, RawText& raw) {
     if (b == kEnd) fatal_error(run, Error::input_past_end_of_file, at);
   } while (b == ' ');
   const bool ended_in_cr = b == '"' ? collect_quoted(in, raw) : collect_plain(in, raw, b);
-  if (!ended_in_cr) return;
-  // After a CR: an LF right behind it belongs to the line end.
-  b = in.take();
-  if (b != kEnd && b != '\n') in.put_back();
+  if (ended_in_cr) end_line(in);
 }
 
 // Stage 2: where the field's value lies in the raw text.
@@ -223,18 +180,35 @@ std::string_view cut_value(std::string_view raw) {
 
 }  // namespace
 
-Temp read_field(Run& run, Place at, int channel) {
-  ByteSource in(run, at, open_channel(run, at, channel));
-  RawText raw(run, at);
-  collect_raw_text(run, at, in, raw);
-  raw.finish();
+namespace {
 
+// Stage 2 and the value: cut out while the raw text is still held.
+Temp cut_field(Run& run, Place at, RawText& raw) {
+  raw.finish();
   const std::string_view value = cut_value(raw.view());
   const std::size_t start = static_cast<std::size_t>(value.data() - raw.view().data());
   Temp field = new_temporary(run, at, value.size());
   if (!value.empty()) std::memcpy(text_bytes(run, field), raw.view().data() + start, value.size());
   raw.release();
   return field;
+}
+
+}  // namespace
+
+Temp read_field(Run& run, Place at, int channel) {
+  ByteSource in(run, at, open_channel(run, at, channel));
+  RawText raw(run, at);
+  collect_raw_text(run, at, in, raw);
+  return cut_field(run, at, raw);
+}
+
+Temp read_field_after(Run& run, Place at, int channel, std::span<const std::uint8_t> taken) {
+  if (taken.empty()) return read_field(run, at, channel);
+  ByteSource in(run, at, open_channel(run, at, channel));
+  RawText raw(run, at);
+  raw.add_taken(taken);
+  if (collect_plain(in, raw, in.take())) end_line(in);
+  return cut_field(run, at, raw);
 }
 
 }  // namespace loridex

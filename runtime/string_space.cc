@@ -25,6 +25,23 @@ bool StringSpace::hand_over(Owner from, Owner to) {
   return true;
 }
 
+bool StringSpace::intact() const {
+  for (std::size_t at = 0; at < top_;) {
+    const Owner owner = load16(area_ + at);
+    std::size_t room;
+    if (owner == kNone) {
+      room = load16(area_ + at + kHeader);
+      if (room < 2 * kHeader || at + room > top_) return false;
+    } else {
+      if (owner >= kOwners || owners_[owner].offset != at || owners_[owner].room == 0) return false;
+      room = owners_[owner].room;
+      if (at + room > top_) return false;
+    }
+    at += room;
+  }
+  return true;
+}
+
 // Slides every live block down over the free room, in address order, so that all
 // free room lies above the top. False when a header does not match the records.
 bool StringSpace::compact() {

@@ -71,6 +71,9 @@ class StringSpace {
   // Passes the block of one owner to another that holds nothing; false when damaged.
   bool hand_over(Owner from, Owner to);
 
+  // True when every block's header matches the records: nothing is damaged.
+  bool intact() const;
+
   bool holds(Owner owner) const { return owners_[owner].room != 0; }
   std::uint16_t length(Owner owner) const { return owners_[owner].length; }
   // The owner's bytes; valid until the next take, which may move blocks.

@@ -1,0 +1,351 @@
+// The topic search, fast and step by step.
+//
+// find_topic_stepwise makes every step with the string and file services:
+// per field an end test, a read_field, an assign, one or two one-byte cuts
+// and, for a topic header, the name cut, kept, upper-cased and compared.
+// find_topic passes most fields without making any value, and is held to
+// these rules, which keep everything a run shows exactly as the steps make it:
+//
+// Room. At every moment the room in use is what the steps would have. While
+// fields are passed the current field and the topic name are kept outside the
+// string space (their bytes in the channel's buffer, the carry or their own
+// copy) but their room stays counted: the free room is the room the string
+// space leaves to the two values less the room of their present lengths.
+// Every temporary the steps would make (the field, the one-byte cuts, the
+// name and its capitals) becomes a fit test against that room, and the
+// margin below makes all of them pass for a field read here; a field that
+// could fail one is read by the steps themselves. When the search ends, and
+// before a read failure is reported, both values are stored back: the old
+// ones released first, so the new ones take no more room than the steps
+// hold, which fits, since the steps hold it.
+//
+// Reads. Every byte comes through the channel's buffer and its byte source: a
+// read of the next block only when the position has reached the count,
+// nothing read ahead, 0x1A and the end of the file met as the byte source
+// meets them. A read made where the steps make it in at_end (a field begins
+// at the block's end) fails with the end test's place; one made inside a
+// field (its raw text or the LF after its CR runs past the block) with the
+// read's place.
+//
+// Fields. A field is read here when it is plain and ordinary: its first byte
+// after the spaces is neither a double quote nor a TAB (both change how its
+// value is cut), it holds none of NUL, LF and 0x1A before the CR or comma
+// that ends it (each changes its raw text), and its raw text stays under 255
+// bytes (a longer one is joined in the string space). Its value is then the
+// raw text less its trailing spaces, and its first byte tells a comment or an
+// other field (passed) from a topic header. The ends and the bytes that need
+// care are found by the plain field rules' stop list, a word at a time; a TAB
+// or a double quote after the first byte, and a "*" anywhere but first, are
+// ordinary there. Every other field takes the steps: at its start, or, when
+// the block ended inside it, with the bytes carried across the one read that
+// continues it handed to read_field_after, which goes on exactly as
+// read_field would have.
+//
+// Margin. Let F be the free room when a field begins, p and t the room of the
+// current field and the topic name, v the new field's length (v <= 254, since
+// its raw text is shorter than 255 bytes and takes no room), r(n) the room of
+// n bytes (0 for n = 0, else n rounded up to even plus 2). The steps need, in
+// order: r(v) <= F for the field; after it is kept the free room is
+// F + p - r(v), and a one-byte cut needs 4 of it; a header of v >= 3 bytes
+// needs r(v-2) for its name, then, once the name is kept, a free room of
+// F + p + t - r(v) - r(v-2) for the capitals, r(v-2) more. The last is the
+// largest: F >= r(v) + 2 r(v-2) - p - t, at most r(254) + 2 r(252) = 764 with
+// p = t = 0 (v = 253 gives the same). So with F >= 764 no step of such a
+// field can run out of room, whatever its bytes; with less, the steps run.
+// Rooms are even, so the free room is even too.
+#include "runtime/topic_search.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "runtime/channels.h"
+#include "runtime/field_reader.h"
+#include "runtime/field_rules.h"
+#include "runtime/run.h"
+
+namespace loridex {
+
+namespace {
+
+constexpr std::string_view kCommentMark = "#";
+constexpr std::string_view kTopicMark = "*";
+
+// The longest value of a field read here.
+constexpr std::size_t kLongestValue = kRawPiece - 1;
+
+constexpr std::size_t room_of(std::size_t n) { return n == 0 ? 0 : StringSpace::room_for_text(n); }
+
+// The free room with which no step of a field read here can run out.
+constexpr std::size_t kMargin = room_of(kLongestValue) + 2 * room_of(kLongestValue - 2);
+static_assert(kMargin == 764);
+
+enum class Step { go_on, found, not_found };
+
+// The steps after read_field: the field kept, then told a header or not.
+Step take_field(Run& run, const SearchVariables& v, const SearchSites& at, Temp field) {
+  assign_text(run, at.keep_field, v.current_field, std::move(field));
+  if (same_text(run, at.test_comment, left_part(run, at.cut_comment_mark, v.current_field, 1),
+                kCommentMark)) {
+    return Step::go_on;
+  }
+  if (!same_text(run, at.test_topic, left_part(run, at.cut_topic_mark, v.current_field, 1),
+                 kTopicMark)) {
+    return Step::go_on;
+  }
+  if (text_length(run, at.test_short, v.current_field) < 2) return Step::go_on;
+  const auto name_length =
+      static_cast<std::int16_t>(text_length(run, at.measure_header, v.current_field) - 2);
+  assign_text(run, at.keep_topic_name, v.topic_name,
+              right_part(run, at.cut_topic_name, v.current_field, name_length));
+  if (text_length(run, at.test_end_marker, v.topic_name) == 0) return Step::not_found;
+  return same_text(run, at.test_match, to_upper(run, at.upper_topic_name, v.topic_name),
+                   v.requested_command)
+             ? Step::found
+             : Step::go_on;
+}
+
+// One round of the steps: the end test, then the next field.
+Step one_step(Run& run, int channel, const SearchVariables& v, const SearchSites& at) {
+  if (at_end(run, at.test_end, channel)) return Step::not_found;
+  return take_field(run, v, at, read_field(run, at.read, channel));
+}
+
+// A value kept outside the string space while fields are passed.
+struct HeldValue {
+  const std::uint8_t* data = nullptr;
+  std::size_t length = 0;
+  bool changed = false;  // differs from the variable's value in the string space
+  std::array<std::uint8_t, kLongestValue> own{};
+
+  void set(const std::uint8_t* bytes, std::size_t n) {
+    data = bytes;
+    length = n;
+    changed = true;
+  }
+  // Copies the bytes into its own room ahead of a read or a new carry.
+  void keep() {
+    if (!changed || data == own.data() || length == 0) return;
+    std::memmove(own.data(), data, length);
+    data = own.data();
+  }
+};
+
+class FastSearch final : public BeforeReadFailure {
+ public:
+  FastSearch(Run& run, int channel, const SearchVariables& vars, const SearchSites& at)
+      : run_(run), channel_(channel), vars_(vars), at_(at), rec_(*run.channels.records[channel]) {
+    enter();
+  }
+
+  bool search() {
+    for (;;) {
+      Step step;
+      if (free_room() < kMargin) {
+        store_back();
+        step = one_step(run_, channel_, vars_, at_);
+        enter();
+      } else {
+        step = end_test_then_field();
+      }
+      if (step != Step::go_on) {
+        store_back();
+        return step == Step::found;
+      }
+    }
+  }
+
+  void before_report() override { store_back(); }
+
+ private:
+  // The values are those of the string space; counts their room from there.
+  void enter() {
+    const std::size_t field = value_length(vars_.current_field);
+    const std::size_t name = value_length(vars_.topic_name);
+    for_values_ =
+        StringSpace::kCapacity - run_.strings.room_in_use() + room_of(field) + room_of(name);
+    field_ = HeldValue{};
+    field_.length = field;
+    name_ = HeldValue{};
+    name_.length = name;
+  }
+
+  std::size_t value_length(const StrVar& var) const {
+    return var.owner() != 0 && run_.strings.holds(var.owner()) ? run_.strings.length(var.owner())
+                                                               : 0;
+  }
+
+  std::size_t free_room() const {
+    return for_values_ - room_of(field_.length) - room_of(name_.length);
+  }
+
+  // Puts the held values into their variables: both old ones released first.
+  void store_back() {
+    if (!field_.changed && !name_.changed) return;
+    if (field_.changed) assign_text(run_, at_.keep_field, vars_.current_field, "");
+    if (name_.changed) assign_text(run_, at_.keep_topic_name, vars_.topic_name, "");
+    if (field_.changed) store(field_, vars_.current_field, at_.read, at_.keep_field);
+    if (name_.changed) store(name_, vars_.topic_name, at_.cut_topic_name, at_.keep_topic_name);
+    enter();
+  }
+
+  void store(const HeldValue& value, StrVar& var, Place made, Place kept) {
+    if (value.length == 0) return;
+    Temp t = new_temporary(run_, made, value.length);
+    std::memcpy(text_bytes(run_, t), value.data, value.length);
+    assign_text(run_, kept, var, std::move(t));
+  }
+
+  // Reads the next block at a step's place: false at the end of the file.
+  bool next_block(Place at) {
+    field_.keep();
+    name_.keep();
+    ByteSource source(run_, at, rec_, this);
+    return source.fill();
+  }
+
+  // The end test as at_end makes it, then the field, when one begins.
+  Step end_test_then_field() {
+    if (!rec_.may_remain) return Step::not_found;
+    if (rec_.position == rec_.count && !next_block(at_.test_end)) return Step::not_found;
+    if (rec_.buffer[rec_.position] == kEndOfData) {
+      rec_.may_remain = false;
+      return Step::not_found;
+    }
+    return next_field();
+  }
+
+  // The field from the read position, the end test passed.
+  Step next_field() {
+    const std::uint8_t* buffer = rec_.buffer.data();
+    const std::size_t count = rec_.count;
+    std::size_t start = rec_.position;
+    while (start < count && buffer[start] == ' ') ++start;
+    if (start == count) {
+      // Spaces up to the block's end: read_field goes on passing them.
+      rec_.position = rec_.count;
+      return by_steps({});
+    }
+    if (buffer[start] == '"' || buffer[start] == '\t') return by_steps({});
+    const std::size_t raw = kPlainStops.run_length({buffer + start, count - start});
+    if (raw >= kRawPiece) return by_steps({});
+    if (start + raw == count) return carried(buffer + start, raw);
+    const FieldAction end = plain_action(buffer[start + raw]);
+    if (end != FieldAction::end_line && end != FieldAction::end_field) return by_steps({});
+    rec_.position = static_cast<std::uint16_t>(start + raw + 1);
+    return finish(buffer + start, raw, end == FieldAction::end_line);
+  }
+
+  // A field that runs to the block's end: its bytes carried across the reads
+  // that continue it.
+  Step carried(const std::uint8_t* bytes, std::size_t n) {
+    field_.keep();
+    name_.keep();
+    std::memmove(carry_.data(), bytes, n);
+    std::size_t length = n;
+    rec_.position = rec_.count;
+    for (;;) {
+      if (!next_block(at_.read)) return take_value(carry_.data(), length);
+      const std::uint8_t* buffer = rec_.buffer.data();
+      const std::size_t count = rec_.count;
+      const std::size_t more = kPlainStops.run_length({buffer, count});
+      if (length + more >= kRawPiece) return by_steps({carry_.data(), length});
+      if (more < count) {
+        const FieldAction end = plain_action(buffer[more]);
+        if (end != FieldAction::end_line && end != FieldAction::end_field) {
+          return by_steps({carry_.data(), length});
+        }
+        std::memcpy(carry_.data() + length, buffer, more);
+        rec_.position = static_cast<std::uint16_t>(more + 1);
+        return finish(carry_.data(), length + more, end == FieldAction::end_line);
+      }
+      std::memcpy(carry_.data() + length, buffer, more);
+      length += more;
+      rec_.position = rec_.count;
+    }
+  }
+
+  // The raw text is complete; after a CR an LF right behind it belongs to
+  // the line end, which may take a read.
+  Step finish(const std::uint8_t* raw, std::size_t n, bool after_cr) {
+    if (after_cr) {
+      if (rec_.position == rec_.count) {
+        if (raw != carry_.data()) {
+          field_.keep();
+          name_.keep();
+          std::memmove(carry_.data(), raw, n);
+          raw = carry_.data();
+        }
+        if (!next_block(at_.read)) return take_value(raw, n);
+      }
+      const std::uint8_t b = rec_.buffer[rec_.position];
+      if (b == '\n') {
+        ++rec_.position;
+      } else if (b == kEndOfData) {
+        rec_.may_remain = false;
+      }
+    }
+    return take_value(raw, n);
+  }
+
+  // The steps after read_field, for a value that needs no room the margin
+  // does not cover.
+  Step take_value(const std::uint8_t* raw, std::size_t n) {
+    while (n > 0 && raw[n - 1] == ' ') --n;
+    field_.set(raw, n);
+    if (n < 2 || raw[0] != '*') return Step::go_on;
+    name_.set(raw + 2, n - 2);
+    if (n == 2) return Step::not_found;
+    const std::string_view wanted = StrArg(vars_.requested_command).view(run_);
+    if (wanted.size() != n - 2) return Step::go_on;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      std::uint8_t c = raw[2 + i];
+      if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 0x20);
+      if (c != static_cast<std::uint8_t>(wanted[i])) return Step::go_on;
+    }
+    return Step::found;
+  }
+
+  // The field read by the steps, from the read position; `taken` are the
+  // bytes of it already carried.
+  Step by_steps(std::span<const std::uint8_t> taken) {
+    store_back();
+    const Step step =
+        take_field(run_, vars_, at_, read_field_after(run_, at_.read, channel_, taken));
+    enter();
+    return step;
+  }
+
+  Run& run_;
+  int channel_;
+  const SearchVariables& vars_;
+  const SearchSites& at_;
+  ChannelRecord& rec_;
+  std::size_t for_values_ = 0;  // the room the string space leaves to the two values
+  HeldValue field_;
+  HeldValue name_;
+  std::array<std::uint8_t, kRawPiece> carry_{};
+};
+
+}  // namespace
+
+bool find_topic_stepwise(Run& run, int channel, const SearchVariables& vars,
+                         const SearchSites& at) {
+  for (;;) {
+    const Step step = one_step(run, channel, vars, at);
+    if (step != Step::go_on) return step == Step::found;
+  }
+}
+
+bool find_topic(Run& run, int channel, const SearchVariables& vars, const SearchSites& at) {
+  // Off the usual road (no such channel, temporaries alive, damaged records)
+  // the steps report what they meet, when they meet it.
+  const bool open = channel >= 1 && channel <= 255 && run.channels.records[channel] != nullptr;
+  if (!open || run.temporaries != 0 || !run.strings.intact()) {
+    return find_topic_stepwise(run, channel, vars, at);
+  }
+  FastSearch search(run, channel, vars, at);
+  return search.search();
+}
+
+}  // namespace loridex
