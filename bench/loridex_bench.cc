@@ -10,6 +10,7 @@
 #include "runtime/field_reader.h"
 #include "runtime/run.h"
 #include "runtime/termination.h"
+#include "runtime/topic_search.h"
 #include "tests/fake_platform.h"
 
 namespace loridex::bench {
@@ -61,8 +62,43 @@ void BM_topic_search(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 
+// The topic search alone over the whole help file, the topic last: the fast
+// service (second argument 1) beside the step-by-step reference (0).
+void BM_find_topic(benchmark::State& state) {
+  const std::string file = make_help_file(static_cast<std::size_t>(state.range(0)));
+  const bool fast = state.range(1) != 0;
+  constexpr SearchSites kSites{Place{0x60}, Place{0x68}, Place{0x70}, Place{0x78}, Place{0x80},
+                               Place{0x88}, Place{0x90}, Place{0x98}, Place{0xA0}, Place{0xA8},
+                               Place{0xB0}, Place{0xB8}, Place{0xC0}, Place{0xC8}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    FakePlatform p;
+    p.files["LORIDEX.HLP"] = {file};
+    Run run(p);
+    start_run(run);
+    StrVar requested(run), field(run), name(run);
+    assign_text(run, Place{0x30}, requested, kLastTopic);
+    open_input(run, Place{0x58}, "LORIDEX.HLP", 1);
+    state.ResumeTiming();
+    const SearchVariables vars{field, name, requested};
+    const bool found =
+        fast ? find_topic(run, 1, vars, kSites) : find_topic_stepwise(run, 1, vars, kSites);
+    if (!found) {
+      state.SkipWithError("the search did not find the topic");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+}
+
 BENCHMARK(BM_read_field)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_topic_search)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_find_topic)
+    ->Args({1 << 20, 1})
+    ->Args({1 << 20, 0})
+    ->Args({10 << 20, 1})
+    ->Args({10 << 20, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace loridex::bench

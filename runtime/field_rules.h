@@ -3,8 +3,8 @@
 // a field are found a word at a time.
 #pragma once
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,7 +63,8 @@ constexpr FieldAction quoted_action(std::uint8_t b) {
 // rules: every byte whose action is not `add`. Each must be a control byte or
 // the one mark byte, so that a word of eight bytes holding neither can be
 // passed over whole; a rule that breaks this does not compile.
-struct Stops {
+class Stops {
+ public:
   std::array<bool, 256> table;
   std::uint64_t mark_word;
 
@@ -80,27 +81,45 @@ struct Stops {
     if (!table[0x1A]) throw "the end-of-data byte must stop a run";
   }
 
-  // False only when none of the eight bytes at p is below 0x20 or the mark.
-  bool may_hold_stop(const std::uint8_t* p) const {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    const std::uint64_t control = (w - kOnes * 0x20) & ~w & kHighBits;
-    const std::uint64_t x = w ^ mark_word;
-    const std::uint64_t mark = (x - kOnes) & ~x & kHighBits;
-    return (control | mark) != 0;
-  }
-
-  // The length of the run of non-stop bytes at the start of `bytes`.
+  // The length of the run of non-stop bytes at the start of `bytes`. Each word
+  // of eight bytes is tested whole for bytes below 0x20 and the mark; only
+  // those are looked up.
   std::size_t run_length(std::span<const std::uint8_t> bytes) const {
     const std::uint8_t* p = bytes.data();
     const std::size_t n = bytes.size();
     std::size_t run = 0;
-    for (;;) {
-      while (run + 8 <= n && !may_hold_stop(p + run)) run += 8;
-      const std::size_t limit = std::min(n, run + 8);
-      while (run < limit && !table[p[run]]) ++run;
-      if (run < limit || run == n) return run;
+    for (; run + 8 <= n; run += 8) {
+      for (std::uint64_t m = candidates(load_little(p + run)); m != 0; m &= m - 1) {
+        const std::size_t at = run + static_cast<std::size_t>(std::countr_zero(m)) / 8;
+        if (table[p[at]]) return at;
+      }
     }
+    while (run < n && !table[p[run]]) ++run;
+    return run;
+  }
+
+ private:
+  static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+
+  // Eight bytes as one word, the first in the lowest byte, on any host.
+  static std::uint64_t load_little(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+      std::uint64_t r = 0;
+      for (int i = 0; i < 8; ++i) r = r << 8 | ((w >> (8 * i)) & 0xFF);
+      w = r;
+    }
+    return w;
+  }
+
+  // The high bit of every byte of w that is below 0x20 or is the mark. Each
+  // byte's sum stays below 0x100, so no carry reaches the next byte.
+  std::uint64_t candidates(std::uint64_t w) const {
+    const std::uint64_t control = ~(((w & kLow7) + kOnes * 0x60) | w) & kHighBits;
+    const std::uint64_t x = w ^ mark_word;
+    const std::uint64_t mark = ~(((x & kLow7) + kLow7) | x) & kHighBits;
+    return control | mark;
   }
 };
 

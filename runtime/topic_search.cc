@@ -27,18 +27,22 @@
 // field (its raw text or the LF after its CR runs past the block) with the
 // read's place.
 //
-// Fields. A field is read here when it is plain and ordinary: its first byte
-// after the spaces is neither a double quote nor a TAB (both change how its
-// value is cut), it holds none of NUL, LF and 0x1A before the CR or comma
-// that ends it (each changes its raw text), and its raw text stays under 255
-// bytes (a longer one is joined in the string space). Its value is then the
-// raw text less its trailing spaces, and its first byte tells a comment or an
-// other field (passed) from a topic header. The ends and the bytes that need
-// care are found by the plain field rules' stop list, a word at a time; a TAB
-// or a double quote after the first byte, and a "*" anywhere but first, are
-// ordinary there. Every other field takes the steps: at its start, or, when
-// the block ended inside it, with the bytes carried across the one read that
-// continues it handed to read_field_after, which goes on exactly as
+// Fields. A field is read here when its first byte after the spaces is not
+// a TAB (the value is cut after the leading TABs) and either it is plain,
+// holds none of NUL, LF and 0x1A before the CR or comma that ends it (each
+// changes its raw text) and its raw text stays under 255 bytes (a longer one
+// is joined in the string space), or it is quoted and its closing quote, the
+// spaces after it and the byte after them lie in the block, with no NUL or
+// 0x1A between the quotes and fewer than 254 bytes. Its value is then the raw
+// text less its trailing spaces, or the bytes between the quotes, and its
+// first byte tells a comment or another field (passed) from a topic header,
+// whose name is compared in capitals without being made. The ends and the
+// bytes that need care are found by the field rules' own stop lists (CR, LF,
+// comma, NUL, 0x1A; in quotes the double quote, NUL, 0x1A), a word at a time;
+// a TAB, a double quote or a star after the first byte is ordinary there.
+// Every other field takes the steps: at its start, or, when the block ended
+// inside a plain field, with the bytes carried across the reads that
+// continue it handed to read_field_after, which goes on exactly as
 // read_field would have.
 //
 // Margin. Let F be the free room when a field begins, p and t the room of the
@@ -53,6 +57,9 @@
 // p = t = 0 (v = 253 gives the same). So with F >= 764 no step of such a
 // field can run out of room, whatever its bytes; with less, the steps run.
 // Rooms are even, so the free room is even too.
+//
+// Everything here is standard C++: the stop lists' word test reads eight
+// bytes as one little-endian word on any host, with no CPU-specific code.
 #include "runtime/topic_search.h"
 
 #include <array>
@@ -116,13 +123,20 @@ struct HeldValue {
   const std::uint8_t* data = nullptr;
   std::size_t length = 0;
   bool changed = false;  // differs from the variable's value in the string space
-  std::array<std::uint8_t, kLongestValue> own{};
+  std::array<std::uint8_t, kLongestValue> own;
 
+  // The variable's own value, of n bytes, stands.
+  void reset(std::size_t n) {
+    data = nullptr;
+    length = n;
+    changed = false;
+  }
   void set(const std::uint8_t* bytes, std::size_t n) {
     data = bytes;
     length = n;
     changed = true;
   }
+  std::size_t room() const { return room_of(length); }
   // Copies the bytes into its own room ahead of a read or a new carry.
   void keep() {
     if (!changed || data == own.data() || length == 0) return;
@@ -164,10 +178,8 @@ class FastSearch final : public BeforeReadFailure {
     const std::size_t name = value_length(vars_.topic_name);
     for_values_ =
         StringSpace::kCapacity - run_.strings.room_in_use() + room_of(field) + room_of(name);
-    field_ = HeldValue{};
-    field_.length = field;
-    name_ = HeldValue{};
-    name_.length = name;
+    field_.reset(field);
+    name_.reset(name);
   }
 
   std::size_t value_length(const StrVar& var) const {
@@ -175,9 +187,8 @@ class FastSearch final : public BeforeReadFailure {
                                                                : 0;
   }
 
-  std::size_t free_room() const {
-    return for_values_ - room_of(field_.length) - room_of(name_.length);
-  }
+  // The free room the steps would leave.
+  std::size_t free_room() const { return for_values_ - field_.room() - name_.room(); }
 
   // Puts the held values into their variables: both old ones released first.
   void store_back() {
@@ -226,14 +237,43 @@ class FastSearch final : public BeforeReadFailure {
       rec_.position = rec_.count;
       return by_steps({});
     }
-    if (buffer[start] == '"' || buffer[start] == '\t') return by_steps({});
+    if (buffer[start] == '"') return quoted(start);
+    if (buffer[start] == '\t') return by_steps({});
     const std::size_t raw = kPlainStops.run_length({buffer + start, count - start});
     if (raw >= kRawPiece) return by_steps({});
     if (start + raw == count) return carried(buffer + start, raw);
     const FieldAction end = plain_action(buffer[start + raw]);
     if (end != FieldAction::end_line && end != FieldAction::end_field) return by_steps({});
     rec_.position = static_cast<std::uint16_t>(start + raw + 1);
-    return finish(buffer + start, raw, end == FieldAction::end_line);
+    return finish(buffer + start, plain_value(buffer + start, raw), end == FieldAction::end_line);
+  }
+
+  // A quoted field whose closing quote, the spaces after it and the byte
+  // after them lie in the block: its value is the bytes between the quotes.
+  Step quoted(std::size_t start) {
+    const std::uint8_t* buffer = rec_.buffer.data();
+    const std::size_t count = rec_.count;
+    const std::uint8_t* value = buffer + start + 1;
+    const std::size_t n = kQuotedStops.run_length({value, count - start - 1});
+    if (start + 1 + n == count || value[n] != '"' || 1 + n >= kRawPiece) return by_steps({});
+    std::size_t after = start + 1 + n + 1;
+    while (after < count && buffer[after] == ' ') ++after;
+    if (after == count) return by_steps({});
+    const std::uint8_t b = buffer[after];
+    if (b == ',' || b == '\r') {
+      rec_.position = static_cast<std::uint16_t>(after + 1);
+      return finish(value, n, b == '\r');
+    }
+    // Any other byte stays for the next field; 0x1A ends the data there.
+    rec_.position = static_cast<std::uint16_t>(after);
+    if (b == kEndOfData) rec_.may_remain = false;
+    return take_value(value, n);
+  }
+
+  // A plain field's value: its raw text less the trailing spaces.
+  static std::size_t plain_value(const std::uint8_t* raw, std::size_t n) {
+    while (n > 0 && raw[n - 1] == ' ') --n;
+    return n;
   }
 
   // A field that runs to the block's end: its bytes carried across the reads
@@ -245,7 +285,8 @@ class FastSearch final : public BeforeReadFailure {
     std::size_t length = n;
     rec_.position = rec_.count;
     for (;;) {
-      if (!next_block(at_.read)) return take_value(carry_.data(), length);
+      if (!next_block(at_.read))
+        return take_value(carry_.data(), plain_value(carry_.data(), length));
       const std::uint8_t* buffer = rec_.buffer.data();
       const std::size_t count = rec_.count;
       const std::size_t more = kPlainStops.run_length({buffer, count});
@@ -257,7 +298,9 @@ class FastSearch final : public BeforeReadFailure {
         }
         std::memcpy(carry_.data() + length, buffer, more);
         rec_.position = static_cast<std::uint16_t>(more + 1);
-        return finish(carry_.data(), length + more, end == FieldAction::end_line);
+        length += more;
+        return finish(carry_.data(), plain_value(carry_.data(), length),
+                      end == FieldAction::end_line);
       }
       std::memcpy(carry_.data() + length, buffer, more);
       length += more;
@@ -265,18 +308,18 @@ class FastSearch final : public BeforeReadFailure {
     }
   }
 
-  // The raw text is complete; after a CR an LF right behind it belongs to
-  // the line end, which may take a read.
-  Step finish(const std::uint8_t* raw, std::size_t n, bool after_cr) {
+  // The raw text is complete and its value cut; after a CR an LF right
+  // behind it belongs to the line end, which may take a read.
+  Step finish(const std::uint8_t* value, std::size_t n, bool after_cr) {
     if (after_cr) {
       if (rec_.position == rec_.count) {
-        if (raw != carry_.data()) {
+        if (value != carry_.data()) {
           field_.keep();
           name_.keep();
-          std::memmove(carry_.data(), raw, n);
-          raw = carry_.data();
+          std::memmove(carry_.data(), value, n);
+          value = carry_.data();
         }
-        if (!next_block(at_.read)) return take_value(raw, n);
+        if (!next_block(at_.read)) return take_value(value, n);
       }
       const std::uint8_t b = rec_.buffer[rec_.position];
       if (b == '\n') {
@@ -285,13 +328,12 @@ class FastSearch final : public BeforeReadFailure {
         rec_.may_remain = false;
       }
     }
-    return take_value(raw, n);
+    return take_value(value, n);
   }
 
   // The steps after read_field, for a value that needs no room the margin
   // does not cover.
   Step take_value(const std::uint8_t* raw, std::size_t n) {
-    while (n > 0 && raw[n - 1] == ' ') --n;
     field_.set(raw, n);
     if (n < 2 || raw[0] != '*') return Step::go_on;
     name_.set(raw + 2, n - 2);

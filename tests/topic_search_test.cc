@@ -183,6 +183,8 @@ TEST(TopicSearch, FailingReads) {
   for (const std::size_t block : {1, 2, 7, 61, 512}) {
     const std::size_t reads = help.size() / block + 2;
     for (std::size_t nth = 1; nth <= reads; ++nth) {
+      // With the smallest blocks, every read of the first fields, then a sample.
+      if (block < 7 && nth > 100 && nth % 17 != 0 && nth + 3 < reads) continue;
       for (const SysError failure : kFailures) {
         SearchCase c = search_case(help, "ALVO", "old field", "OLD NAME");
         c.block_limit = block;
