@@ -143,6 +143,35 @@ TEST(TopicSearch, CareBytesAtEveryOffset) {
   }
 }
 
+// The same bytes inside and around a header that the rules make match the
+// requested command (a NUL or an LF dropped, a TAB or spaces passed over, the
+// quotes taken off), laid across the block's end: a byte treated otherwise
+// than the rules treat it shows in the match.
+TEST(TopicSearch, CareBytesInHeaders) {
+  const std::string kHeaders[] = {"* ALVO", "\"* ALVO\"", "  * ALVO  ", "* ALVO,x"};
+  const char kCare[] = {'*', '"', '\t', '\0', '\x1A', '\n', '\r', ',', ' '};
+  for (const std::string& header : kHeaders) {
+    for (const char care : kCare) {
+      for (std::size_t at = 0; at <= header.size(); ++at) {
+        std::string line = header;
+        line.insert(at, 1, care);
+        for (std::size_t lead = 500; lead <= 512; ++lead) {
+          const std::string help =
+              std::string(lead - 2, 'L') + "\r\n" + line + "\r\nbody\r\n**\r\n";
+          for (const std::size_t block : {512, 509}) {
+            SearchCase c = search_case(help, "ALVO");
+            c.block_limit = block;
+            if (!same_search(c, "header [" + line + "] after " + std::to_string(lead) +
+                                    " bytes, block " + std::to_string(block))) {
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Fields whose raw text has 253 to 256 bytes, plain, headers, with trailing
 // spaces, each laid so that the block ends at every byte of it and around it.
 TEST(TopicSearch, LongFieldsAcrossBlockEnds) {
