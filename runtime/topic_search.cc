@@ -285,8 +285,9 @@ class FastSearch final : public BeforeReadFailure {
     std::size_t length = n;
     rec_.position = rec_.count;
     for (;;) {
-      if (!next_block(at_.read))
+      if (!next_block(at_.read)) {
         return take_value(carry_.data(), plain_value(carry_.data(), length));
+      }
       const std::uint8_t* buffer = rec_.buffer.data();
       const std::size_t count = rec_.count;
       const std::size_t more = kPlainStops.run_length({buffer, count});
