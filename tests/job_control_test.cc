@@ -148,8 +148,12 @@ TEST(StoppedAtThePrompt, GetsItsSettingsBackWhenContinued) {
   ASSERT_TRUE(shell.wait_until([&] { return shell.foreground() == shell_group; }));
   EXPECT_TRUE(proc::same_settings(shell.settings(), before));
 
+  from = shell.shown().size();
   shell.type("fg\n");
   ASSERT_TRUE(shell.wait_until([&] { return shell.foreground() == run_group; }));
+  // The shell names the job it continues; the key is looked for after that.
+  ASSERT_TRUE(shell.wait_for_shown(std::string(proc::tested_binary()) + "\r\n", from))
+      << shell.shown();
   EXPECT_TRUE(shell.wait_until([&] { return (shell.settings().c_lflag & (ICANON | ECHO)) == 0; }))
       << "the key wait's settings are not in force again";
   from = shell.shown().size();
