@@ -2,11 +2,6 @@
 // topics, shows the answer loridex gives for a name, and converts between
 // UTF-8 and code page 850. Exit status: 0 when all is well, 1 for findings or
 // a failed conversion, 2 for a usage error or a file that cannot be read.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +16,7 @@
 #include "hlp/codepage.h"
 #include "hlp/convert.h"
 #include "hlp/help_scan.h"
+#include "hlp/host.h"
 #include "hlp/preview.h"
 
 namespace loridex::hlp {
@@ -183,7 +179,7 @@ std::optional<std::string> directory_of(const std::string& file) {
   std::error_code ec;
   const std::filesystem::path real = std::filesystem::canonical(dir, ec);
   if (ec) {
-    std::fprintf(stderr, "loridex-hlp: %s: %s\n", dir.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "loridex-hlp: %s: %s\n", dir.string().c_str(), ec.message().c_str());
     return std::nullopt;
   }
   return real.string();
@@ -192,7 +188,7 @@ std::optional<std::string> directory_of(const std::string& file) {
 // Progress on a terminal, once a check has run for a second.
 class Progress {
  public:
-  explicit Progress(std::string file) : file_(std::move(file)), on_(isatty(2) != 0) {}
+  explicit Progress(std::string file) : file_(std::move(file)), on_(stream_is_terminal(2)) {}
   ~Progress() { clear(); }
   void show(double part) {
     if (!on_) return;
@@ -256,7 +252,7 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress)
 class CheckSink final : public ScanSink {
  public:
   CheckSink(std::string file, Progress& progress)
-      : file_(std::move(file)), progress_(progress), same_terminal_(isatty(1) != 0) {}
+      : file_(std::move(file)), progress_(progress), same_terminal_(stream_is_terminal(1)) {}
   void finding(const Diagnostic& d) override {
     if (same_terminal_) progress_.clear();
     write_out(format_diagnostic(file_, d) + "\n");
@@ -349,42 +345,6 @@ int show(const Arguments& a) {
   return std::fflush(stdout) == 0 ? kOk : kUsage;
 }
 
-// Writes `bytes` to `target` through a file beside it, renamed over it at the
-// end, so that a reader sees the old file or the new one and never a part.
-bool replace_file(const std::string& target, std::string_view bytes) {
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "loridex-hlp: %s: %s\n", temp.c_str(), std::strerror(errno));
-    return false;
-  }
-  struct stat old {};
-  mode_t mode;
-  if (stat(target.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  for (std::size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  const int saved = errno;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
-  std::fprintf(stderr, "loridex-hlp: %s: %s\n", target.c_str(), std::strerror(ok ? errno : saved));
-  unlink(temp.c_str());
-  return false;
-}
-
 int convert(const Arguments& a) {
   if (!a.to_cp850) return usage_error("convert needs --to-cp850 or --to-utf8", "convert");
   if (a.operands.size() != 1) return usage_error("convert takes one file", "convert");
@@ -449,6 +409,7 @@ int tool(int argc, char** argv) {
 }  // namespace loridex::hlp
 
 int main(int argc, char** argv) {
+  loridex::hlp::bytes_to_standard_output();
   const int status = loridex::hlp::tool(argc, argv);
   if (std::fflush(stdout) != 0 && status == 0) return 2;
   return status;

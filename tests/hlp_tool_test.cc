@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -19,7 +20,12 @@
 namespace loridex::testing {
 namespace {
 
-const std::string kTool = LORIDEX_HLP_BINARY;
+// The tool under test: the one named by LORIDEX_HLP_BINARY in the environment
+// (the Windows build under wine), else the one this build made.
+const std::string kTool = [] {
+  const char* named = std::getenv("LORIDEX_HLP_BINARY");
+  return std::string(named != nullptr && *named != '\0' ? named : LORIDEX_HLP_BINARY);
+}();
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
