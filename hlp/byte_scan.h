@@ -1,0 +1,194 @@
+// The findings of single bytes in a help file, made as each block is read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "hlp/codepage.h"
+#include "hlp/findings.h"
+#include "runtime/channels.h"
+
+namespace loridex::hlp {
+
+// The bytes the byte scan looks at: NUL, LF, CR, the end-of-data byte, and the
+// lead bytes of UTF-8 sequences.
+inline constexpr std::array<bool, 256> kInteresting = [] {
+  std::array<bool, 256> table{};
+  table[0x00] = table['\n'] = table['\r'] = table[kEndOfData] = true;
+  for (int b = 0xC2; b <= 0xF4; ++b) table[b] = true;
+  return table;
+}();
+
+// The findings of single bytes: UTF-8 sequences and the byte-order mark, line
+// ends other than CR LF, NUL, and the end-of-data byte. Keeps the last blocks,
+// so that the bytes around where the channel stands can be looked at.
+class ByteScan {
+ public:
+  ByteScan(Findings& findings, LineIndex& lines) : findings_(findings), lines_(lines) {}
+
+  void feed(const std::uint8_t* p, std::size_t n) {
+    keep(p, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      // Runs of plain bytes, eight at a time: none below 0x20 and none from 0x80 up.
+      while (expect_ == 0 && !pending_cr_ && i + 8 <= n && plain_word(p + i)) i += 8;
+      if (i == n) break;
+      const std::uint8_t b = p[i];
+      const std::uint64_t at = offset_ + i;
+      if (pending_cr_) {
+        pending_cr_ = false;
+        if (b != '\n') lone_cr(at - 1);
+      }
+      if (after_end_) continue;
+      if (expect_ != 0) {
+        if ((b & 0xC0) == 0x80) {
+          code_point_ = code_point_ << 6 | (b & 0x3F);
+          if (--expect_ == 0) sequence_complete();
+          continue;
+        }
+        expect_ = 0;
+      }
+      if (!kInteresting[b]) continue;
+      switch (b) {
+        case '\n': {
+          const std::uint8_t before = i > 0 ? p[i - 1] : last_byte_;
+          if (at == 0 || before != '\r') {
+            add(at, true, "line ends in LF without CR: the reader joins it to the next line");
+          }
+          ++line_;
+          line_start_ = at + 1;
+          lines_.add_line_start(at + 1);
+          break;
+        }
+        case '\r':
+          if (i + 1 < n) {
+            if (p[i + 1] != '\n') lone_cr(at);
+          } else {
+            pending_cr_ = true;
+          }
+          break;
+        case 0x00:
+          if (nul_line_ != line_) {
+            nul_line_ = line_;
+            add(at, false, "NUL byte: the reader drops it");
+          }
+          break;
+        case kEndOfData:
+          after_end_ = true;
+          end_of_data_ = at;
+          end_line_ = line_;
+          end_column_ = at - line_start_ + 1;
+          break;
+        default:  // the lead byte of a UTF-8 sequence
+          sequence_start_ = at;
+          expect_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+          code_point_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
+          sequence_length_ = expect_ + 1;
+      }
+    }
+    offset_ += n;
+    if (n > 0) last_byte_ = p[n - 1];
+  }
+
+  // The end of the file: what waits for a byte that never came.
+  void finish() {
+    if (pending_cr_) lone_cr(offset_ - 1);
+    pending_cr_ = false;
+    if (end_of_data_ && *end_of_data_ + 1 < offset_) {
+      const std::uint64_t after = offset_ - *end_of_data_ - 1;
+      add_at(
+          end_line_, end_column_, false,
+          "end-of-data byte 0x1A: the " + std::to_string(after) + " bytes after it are never read");
+    }
+  }
+
+  std::uint64_t delivered() const { return offset_; }
+  // The byte at `offset`, if it is still kept.
+  std::optional<std::uint8_t> byte_at(std::uint64_t offset) const {
+    if (offset < kept_from_ || offset >= offset_) return std::nullopt;
+    return static_cast<std::uint8_t>(kept_[offset - kept_from_]);
+  }
+  // Where the readable data ends: at the end-of-data byte, or on the last line with text.
+  std::pair<std::uint64_t, std::uint64_t> last_position() const {
+    if (end_of_data_) return {end_line_, end_column_};
+    if (offset_ > line_start_ || line_ == 1) return {line_, offset_ - line_start_ + 1};
+    return {line_ - 1, 1};
+  }
+
+ private:
+  static bool plain_word(const std::uint8_t* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return (((w - kOnes * 0x20) | w) & kHigh) == 0;
+  }
+
+  void keep(const std::uint8_t* p, std::size_t n) {
+    constexpr std::size_t kKeep = 2 * kBlockSize;
+    kept_.append(reinterpret_cast<const char*>(p), n);
+    if (kept_.size() > 2 * kKeep) {
+      const std::size_t drop = kept_.size() - kKeep;
+      kept_.erase(0, drop);
+      kept_from_ += drop;
+    }
+  }
+
+  void sequence_complete() {
+    const char32_t cp = code_point_;
+    const bool valid = !(sequence_length_ == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+                       !(sequence_length_ == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+    if (!valid) return;
+    if (sequence_start_ == 0 && cp == 0xFEFF) {
+      add(0, true,
+          "the file begins with a UTF-8 byte-order mark, which the reader takes as text: "
+          "convert it with loridex-hlp convert --to-cp850");
+      return;
+    }
+    if (utf8_line_ == line_) return;
+    utf8_line_ = line_;
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+    add(sequence_start_, true,
+        std::string("UTF-8 sequence for ") + name + " '" + utf8_of(cp) +
+            "': the file is not code page 850; convert it with loridex-hlp convert --to-cp850");
+  }
+
+  void lone_cr(std::uint64_t at) {
+    if (after_end_ && end_of_data_ && at > *end_of_data_) return;
+    add(at, false, "line ends in CR without LF");
+  }
+
+  void add(std::uint64_t at, bool error, std::string message) {
+    if (at == end_of_data_.value_or(UINT64_MAX)) return;
+    add_at(line_, at - line_start_ + 1, error, std::move(message));
+  }
+  void add_at(std::uint64_t line, std::uint64_t column, bool error, std::string message) {
+    findings_.add({line, column, error, std::move(message)});
+  }
+
+  Findings& findings_;
+  LineIndex& lines_;
+  std::uint64_t offset_ = 0;  // bytes scanned
+  std::uint64_t line_ = 1;
+  std::uint64_t line_start_ = 0;
+  std::uint8_t last_byte_ = 0;
+  bool pending_cr_ = false;
+  bool after_end_ = false;
+  std::optional<std::uint64_t> end_of_data_;
+  std::uint64_t end_line_ = 1, end_column_ = 1;  // where the end-of-data byte is
+  int expect_ = 0;                               // continuation bytes still to come
+  int sequence_length_ = 0;
+  std::uint64_t sequence_start_ = 0;
+  char32_t code_point_ = 0;
+  std::uint64_t utf8_line_ = 0;  // the last line with a UTF-8 finding
+  std::uint64_t nul_line_ = 0;
+  std::string kept_;
+  std::uint64_t kept_from_ = 0;
+};
+
+}  // namespace loridex::hlp
