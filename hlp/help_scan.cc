@@ -139,9 +139,8 @@ class Pass {
     std::optional<ReadFailure> failure;
     Field f;  // one for every field, so that its value's memory is reused
     for (std::uint64_t count = 0;; ++count) {
-      if (settings_.progress && count % 4096 == 0 && settings_.size > 0) {
-        settings_.progress(static_cast<double>(scan_.delivered()) /
-                           static_cast<double>(settings_.size));
+      if (settings_.progress && count % 256 == 0) {
+        settings_.progress(scan_.delivered(), settings_.size);
       }
       f.reset();
       try {

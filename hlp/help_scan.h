@@ -32,10 +32,11 @@ class ScanSink {
 };
 
 struct ScanSettings {
-  std::string directory;                 // the absolute directory the help file lies in
-  int width = 80;                        // the terminal width that the answers are written for
-  std::uint64_t size = 0;                // the file's size, for the progress
-  std::function<void(double)> progress;  // told the part read, from 0 to 1, now and then
+  std::string directory;   // the absolute directory the help file lies in
+  int width = 80;          // the terminal width that the answers are written for
+  std::uint64_t size = 0;  // the file's size, 0 when not known (a pipe), for the progress
+  // Told now and then how many bytes have been read, and the size.
+  std::function<void(std::uint64_t read, std::uint64_t size)> progress;
 };
 
 // Reads `file` once from its start. False, with `problem` set, when a read fails.

@@ -190,15 +190,20 @@ class Progress {
  public:
   explicit Progress(std::string file) : file_(std::move(file)), on_(stream_is_terminal(2)) {}
   ~Progress() { clear(); }
-  void show(double part) {
+  void show(std::uint64_t read, std::uint64_t size) {
     if (!on_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(200)) {
       return;
     }
     last_ = now;
-    std::fprintf(stderr, "\rloridex-hlp: checking %s: %3d%%", file_.c_str(),
-                 static_cast<int>(part * 100));
+    if (size > 0) {
+      std::fprintf(stderr, "\rloridex-hlp: checking %s: %3d%%", file_.c_str(),
+                   static_cast<int>(100 * static_cast<double>(read) / static_cast<double>(size)));
+    } else {
+      std::fprintf(stderr, "\rloridex-hlp: checking %s: %llu KB read", file_.c_str(),
+                   static_cast<unsigned long long>(read / 1024));
+    }
     std::fflush(stderr);
     shown_ = true;
   }
@@ -236,8 +241,11 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress)
   settings.directory = *directory;
   settings.width = width;
   if (progress != nullptr) {
-    settings.size = std::filesystem::file_size(name, ec);
-    settings.progress = [progress](double part) { progress->show(part); };
+    if (std::filesystem::is_regular_file(name, ec))
+      settings.size = std::filesystem::file_size(name, ec);
+    settings.progress = [progress](std::uint64_t read, std::uint64_t size) {
+      progress->show(read, size);
+    };
   }
   std::string problem;
   const bool read = scan_help_file(file, settings, sink, problem);

@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hlp/codepage.h"
@@ -234,6 +235,40 @@ TEST(Convert, ReplacesTheOutputWholeAndDropsAByteOrderMark) {
   struct stat st {};
   stat((dir.path() + "/out.hlp").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(Check, ShowsItsProgressOnATerminalOnceItRunsForASecond) {
+  // The help file comes through a named pipe, half of it after a pause, so
+  // that the check runs for more than a second however fast the machine.
+  const ScratchDir dir;
+  const std::string pipe = dir.path() + "/slow.hlp";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::string half;
+  for (int t = 0; t < 2000; ++t) half += "* T" + std::to_string(t) + "\r\nbody\r\n";
+  std::thread writer([&] {
+    std::ofstream out(pipe, std::ios::binary);
+    out << half << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int t = 2000; t < 4000; ++t) out << "* T" << t << "\r\nbody\r\n";
+    out << "**\r\n";
+  });
+  proc::PtyRun::Options options;
+  options.command = {kTool, "check", "slow.hlp"};
+  options.output_file = dir.path() + "/findings";
+  proc::Exit exit;
+  std::string shown;
+  {
+    proc::PtyRun run(dir, options);
+    exit = run.wait_exit();
+    shown = run.shown();
+  }
+  writer.join();
+  unlink(pipe.c_str());  // so that reading the directory's files does not wait on it
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_NE(shown.find("\rloridex-hlp: checking slow.hlp: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" KB read"), std::string::npos);
+  EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the progress line is taken away at the end";
+  EXPECT_EQ(dir.entries().at("findings"), "");
 }
 
 struct Usage {
