@@ -9,6 +9,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hlp/codepage.h"
 #include "hlp/findings.h"
 #include "runtime/channels.h"
@@ -34,8 +38,8 @@ class ByteScan {
   void feed(const std::uint8_t* p, std::size_t n) {
     keep(p, n);
     for (std::size_t i = 0; i < n; ++i) {
-      // Runs of plain bytes, eight at a time: none below 0x20 and none from 0x80 up.
-      while (expect_ == 0 && !pending_cr_ && i + 8 <= n && plain_word(p + i)) i += 8;
+      // Runs of bytes that need no look, many at a time.
+      if (expect_ == 0 && !pending_cr_) i = skip_plain(p, i, n);
       if (i == n) break;
       const std::uint8_t b = p[i];
       const std::uint64_t at = offset_ + i;
@@ -83,7 +87,8 @@ class ByteScan {
           end_line_ = line_;
           end_column_ = at - line_start_ + 1;
           break;
-        default:  // the lead byte of a UTF-8 sequence
+        default:  // the lead byte of a UTF-8 sequence, unless the next byte cannot go on
+          if (i + 1 < n && (p[i + 1] & 0xC0) != 0x80) break;
           sequence_start_ = at;
           expect_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
           code_point_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
@@ -120,6 +125,27 @@ class ByteScan {
   }
 
  private:
+  // The first index from i on, in steps, where a byte may need a look.
+  static std::size_t skip_plain(const std::uint8_t* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    // Sixteen at a time: none below 0x20, none a UTF-8 lead byte (0xC2 to 0xF4).
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i lead_low = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i lead_high = _mm_set1_epi8(static_cast<char>(0xF4));
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, below), v);
+      const __m128i lead = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lead_low), v),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(v, lead_high), v));
+      if (_mm_movemask_epi8(_mm_or_si128(control, lead)) != 0) break;
+      i += 16;
+    }
+#endif
+    while (i + 8 <= n && plain_word(p + i)) i += 8;
+    return i;
+  }
+
+  // False when one of the eight bytes at p is below 0x20 or from 0x80 up.
   static bool plain_word(const std::uint8_t* p) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHigh = 0x8080808080808080;

@@ -85,10 +85,11 @@ struct Field {
 
   // Empty again, keeping the value's memory.
   void reset() {
-    std::string kept = std::move(value);
-    kept.clear();
-    *this = Field{};
-    value = std::move(kept);
+    value.clear();
+    line = column = start = start_column = need = end_line = end_column = 0;
+    end = End::line;
+    quoted = tab_quote = false;
+    last = 0;
   }
 };
 
@@ -106,6 +107,20 @@ struct Topic {
   std::size_t body_base = 0;  // the room its lookup holds besides the body field
   std::size_t previous = 0;   // the room of the last body field (the command at first)
   bool announced = false;     // its entry has been passed on
+
+  // A new topic, keeping the memory of the last one's texts.
+  void reset(std::uint64_t line, std::string_view name) {
+    entry.line = line;
+    entry.name.assign(name);
+    entry.body_lines = 0;
+    entry.state = "found";
+    entry.error = 0;
+    entry.printed = 0;
+    upper.assign(name);
+    live = false;
+    body_base = previous = 0;
+    announced = false;
+  }
 };
 
 class Pass {
@@ -464,9 +479,7 @@ class Pass {
   void header(const Field& f) {
     const std::string_view name = std::string_view(f.value).substr(2);
     const std::size_t length = name.size();
-    topic_ = Topic{};
-    topic_.entry = {f.line, std::string(name), 0, "found"};
-    topic_.upper = std::string(name);
+    topic_.reset(f.line, name);
     for (char& c : topic_.upper) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
     }
@@ -489,8 +502,7 @@ class Pass {
       return;
     }
     const std::size_t command = 2 * room(length);
-    const std::size_t raw =
-        command_for(name).size() == length ? length : length + 1;  // opening quote
+    const std::size_t raw = needs_quotes(name) ? length + 1 : length;  // with its opening quote
     if (command_record_ + std::max(reading_room(raw, length), command) > kCapacity) {
       topic_.entry.error = static_cast<int>(Error::out_of_string_space);
       topic_.entry.state = error_words(Error::out_of_string_space) + " at the command";
@@ -534,8 +546,7 @@ class Pass {
   // A name needs double quotes in the command file when the field rules would
   // change it; a double quote or a line end inside it cannot be asked for.
   static bool requestable(std::string_view name) {
-    const std::string command = command_for(name);
-    return command.size() == name.size() || name.find('"') == std::string_view::npos;
+    return !needs_quotes(name) || name.find('"') == std::string_view::npos;
   }
 
   void header_shape(const Field& f, std::string_view name) {

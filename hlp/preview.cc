@@ -7,12 +7,15 @@
 
 namespace loridex::hlp {
 
+bool needs_quotes(std::string_view name) {
+  return name.empty() || name.front() == ' ' || name.front() == '\t' || name.front() == '"' ||
+         name.back() == ' ' || std::any_of(name.begin(), name.end(), [](char c) {
+           return c == ',' || c == '\r' || c == '\n';
+         });
+}
+
 std::string command_for(std::string_view name) {
-  const bool plain = !name.empty() && name.front() != ' ' && name.front() != '\t' &&
-                     name.front() != '"' && name.back() != ' ' &&
-                     std::none_of(name.begin(), name.end(),
-                                  [](char c) { return c == ',' || c == '\r' || c == '\n'; });
-  return plain ? std::string(name) : "\"" + std::string(name) + "\"";
+  return needs_quotes(name) ? "\"" + std::string(name) + "\"" : std::string(name);
 }
 
 std::string preview_answer(std::string_view help_file, std::string_view directory,

@@ -12,6 +12,8 @@ namespace loridex::hlp {
 // the name itself, or the name in double quotes where the field rules would
 // change it (a leading space or TAB, a comma, a trailing space).
 std::string command_for(std::string_view name);
+// True when command_for puts the name in double quotes.
+bool needs_quotes(std::string_view name);
 
 // What a run in `directory` (absolute, as the host's current directory reads)
 // writes to a redirected standard output on a terminal `width` columns wide
