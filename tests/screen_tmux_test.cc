@@ -33,7 +33,8 @@ bool tmux_installed() {
 std::string single_quoted(const std::string& s) { return "'" + s + "'"; }
 
 // A scratch directory with the command and help files, and a tmux server of its
-// own whose one pane runs `before`, then the program, then shows its exit status.
+// own whose one pane runs `before`, then the program, then shows its exit status
+// and waits, deaf to the interrupt key.
 class Pane {
  public:
   Pane(int columns, int rows, const std::string& command, const std::string& help,
@@ -43,7 +44,7 @@ class Pane {
     if (!help.empty()) dir_.write("LORIDEX.HLP", help);
     const std::string shell = "cd " + single_quoted(dir_.path()) + " && " + before + "; " +
                               single_quoted(proc::tested_binary()) + redirect +
-                              "; printf '[exit %d]' $?; exec sleep 600";
+                              "; printf '[exit %d]' $?; trap '' INT; exec sleep 600";
     tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(columns), "-y",
           std::to_string(rows), shell});
   }
@@ -73,6 +74,7 @@ class Pane {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
+  void send(const std::string& key) { tmux({"send-keys", key}); }
   // The key prompt discards what was typed before it reads, so a key sent too
   // early is lost: the key is sent again, a second apart, until `text` shows.
   std::vector<std::string> press_key_until(const std::string& key, const std::string& text) {
@@ -202,6 +204,28 @@ TEST_F(InTerminal, FromAnEmptyScreenTheAnswerReportAndPromptFillItFromTheTop) {
   ASSERT_GE(rows.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
   EXPECT_EQ(pane.cursor(), "8,13,1\n");
+}
+
+// Break checking is off while the answer is printed: the interrupt key
+// neither stops the run nor shows on the screen.
+TEST_F(InTerminal, InterruptKeysWhilePrintingChangeNothing) {
+  std::string help = "* DIR\r\nBODY-START\r\n";
+  for (int i = 0; i < 15000; ++i)
+    help += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+  help += "BODY-END\r\n*\r\n";
+  Pane pane(80, 25, "dir", help, "clear");
+  pane.wait_for("line ");
+  for (int i = 0; i < 5; ++i) {
+    pane.send("C-c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::vector<std::string> rows = pane.wait_for("[exit 0]");
+  std::size_t end = 0;
+  while (end < rows.size() && rows[end] != "[exit 0]") ++end;
+  ASSERT_GE(end, 2u);
+  EXPECT_EQ(rows[end - 1], "BODY-END");
+  EXPECT_EQ(rows[end - 2].rfind("line 14999", 0), 0u) << rows[end - 2];
+  for (const std::string& row : rows) EXPECT_EQ(row.find("^C"), std::string::npos) << row;
 }
 
 TEST_F(InTerminal, ANarrowTerminalShowsFortyColumns) {
