@@ -39,7 +39,10 @@ class ByteScan {
     keep(p, n);
     for (std::size_t i = 0; i < n; ++i) {
       // Runs of bytes that need no look, many at a time.
-      if (expect_ == 0 && !pending_cr_) i = skip_plain(p, i, n);
+      if (expect_ == 0 && !pending_cr_ && !after_end_) {
+        i = skip_lines(p, i, n);
+        i = skip_plain(p, i, n);
+      }
       if (i == n) break;
       const std::uint8_t b = p[i];
       const std::uint64_t at = offset_ + i;
@@ -125,6 +128,46 @@ class ByteScan {
   }
 
  private:
+  // Passes whole chunks of sixteen bytes whose only bytes of note are CR LF
+  // line ends and lead bytes that no continuation byte follows, noting the
+  // lines that begin in them. Gives the index where a byte needs a look.
+  std::size_t skip_lines(const std::uint8_t* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    const auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i end = _mm_set1_epi8(static_cast<char>(kEndOfData));
+    const __m128i lead_low = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i lead_high = _mm_set1_epi8(static_cast<char>(0xF4));
+    const __m128i cont_high = _mm_set1_epi8(static_cast<char>(0xBF));
+    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const unsigned lfs = bits(_mm_cmpeq_epi8(v, lf));
+      const unsigned crs = bits(_mm_cmpeq_epi8(v, cr));
+      const unsigned leads = bits(_mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lead_low), v),
+                                                _mm_cmpeq_epi8(_mm_min_epu8(v, lead_high), v)));
+      const unsigned conts = bits(_mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, high), v),
+                                                _mm_cmpeq_epi8(_mm_min_epu8(v, cont_high), v)));
+      const unsigned before = i > 0 ? p[i - 1] : (offset_ > 0 ? last_byte_ : 0);
+      const unsigned cr_before = (crs << 1 | (before == '\r' ? 1u : 0u)) & 0xFFFF;
+      const unsigned rare = (lfs & ~cr_before) | (crs & ~(lfs >> 1)) | (leads & (conts >> 1)) |
+                            (leads & 0x8000) | bits(_mm_cmpeq_epi8(v, nul)) |
+                            bits(_mm_cmpeq_epi8(v, end));
+      if (rare != 0) break;
+      for (unsigned l = lfs; l != 0; l &= l - 1) {
+        const std::uint64_t start = offset_ + i + static_cast<unsigned>(__builtin_ctz(l)) + 1;
+        ++line_;
+        line_start_ = start;
+        lines_.add_line_start(start);
+      }
+      i += 16;
+    }
+#endif
+    return i;
+  }
+
   // The first index from i on, in steps, where a byte may need a look.
   static std::size_t skip_plain(const std::uint8_t* p, std::size_t i, std::size_t n) {
 #if defined(__SSE2__)

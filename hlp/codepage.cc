@@ -101,6 +101,7 @@ std::string cp850_to_utf8(std::string_view bytes) {
 
 std::string printable(std::string_view bytes) {
   std::string out;
+  out.reserve(bytes.size() + 8);
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b == '\t') {

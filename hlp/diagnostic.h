@@ -2,6 +2,7 @@
 // and build tools read: FILE:LINE:COL: error|warning: message.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,10 +16,23 @@ struct Diagnostic {
   std::string message;   // UTF-8, one line
 };
 
+// Appends the finding as one line, without its line end.
+inline void append_diagnostic(std::string& out, std::string_view file, const Diagnostic& d) {
+  char number[24];
+  out += file;
+  for (const std::uint64_t n : {d.line, d.column}) {
+    out += ':';
+    out.append(number, std::to_chars(number, number + sizeof number, n).ptr);
+  }
+  out += d.error ? ": error: " : ": warning: ";
+  out += d.message;
+}
+
 // The finding as one line, without its line end.
 inline std::string format_diagnostic(std::string_view file, const Diagnostic& d) {
-  return std::string(file) + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) +
-         (d.error ? ": error: " : ": warning: ") + d.message;
+  std::string out;
+  append_diagnostic(out, file, d);
+  return out;
 }
 
 }  // namespace loridex::hlp

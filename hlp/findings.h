@@ -4,8 +4,7 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
-#include <tuple>
+#include <iterator>
 #include <utility>
 
 #include "hlp/diagnostic.h"
@@ -19,22 +18,27 @@ class Findings {
  public:
   explicit Findings(ScanSink& sink) : sink_(sink) {}
   void add(Diagnostic d) {
-    const auto key = std::make_tuple(d.line, d.column, next_++);
-    waiting_.emplace(key, std::move(d));
+    // Most come in order: the place is found from the back.
+    auto at = waiting_.end();
+    while (at != waiting_.begin() && later(*std::prev(at), d)) --at;
+    waiting_.insert(at, std::move(d));
   }
   // Passes on every finding of a line before `line`.
   void flush_before(std::uint64_t line) {
-    while (!waiting_.empty() && std::get<0>(waiting_.begin()->first) < line) {
-      sink_.finding(waiting_.begin()->second);
-      waiting_.erase(waiting_.begin());
+    while (!waiting_.empty() && waiting_.front().line < line) {
+      sink_.finding(waiting_.front());
+      waiting_.pop_front();
     }
   }
   void flush_all() { flush_before(UINT64_MAX); }
 
  private:
+  // Whether a comes after b in file order; of two at one place, the one made first goes first.
+  static bool later(const Diagnostic& a, const Diagnostic& b) {
+    return a.line > b.line || (a.line == b.line && a.column > b.column);
+  }
   ScanSink& sink_;
-  std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>, Diagnostic> waiting_;
-  std::uint64_t next_ = 0;
+  std::deque<Diagnostic> waiting_;
 };
 
 // Lines and columns of offsets in the file, asked for in rising order. The

@@ -102,7 +102,6 @@ struct ReadFailure {
 // The state of the topic whose body is being read.
 struct Topic {
   TopicEntry entry;
-  std::string upper;
   bool live = false;          // its lookup reaches its body and has not failed
   std::size_t body_base = 0;  // the room its lookup holds besides the body field
   std::size_t previous = 0;   // the room of the last body field (the command at first)
@@ -116,7 +115,6 @@ struct Topic {
     entry.state = "found";
     entry.error = 0;
     entry.printed = 0;
-    upper.assign(name);
     live = false;
     body_base = previous = 0;
     announced = false;
@@ -324,8 +322,11 @@ class Pass {
   }
 
   void field(const Field& f) {
-    after_comma_or_quote(f);
     const bool star = !f.value.empty() && f.value[0] == '*';
+    if (star && f.value.size() > 2 && region_ != Region::after_end) {
+      names_.prefetch(NameIndex::hash(std::string_view(f.value).substr(2)));
+    }
+    after_comma_or_quote(f);
     if (region_ == Region::after_end) {
       if (star && f.value.size() > 2) header_after_end(f);
       remember(f);
@@ -480,14 +481,11 @@ class Pass {
     const std::string_view name = std::string_view(f.value).substr(2);
     const std::size_t length = name.size();
     topic_.reset(f.line, name);
-    for (char& c : topic_.upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    }
     region_ = Region::body;
     just_headed_ = f.end == Field::End::comma;
     header_shape(f, name);
 
-    if (const std::uint64_t first = names_.first_line(topic_.upper, f.line); first != 0) {
+    if (const std::uint64_t first = names_.first_line(NameIndex::hash(name), f.line); first != 0) {
       topic_.entry.state = "shadowed by line " + std::to_string(first);
       findings_.add({f.line, f.column, true,
                      "topic " + quoted(name) + " is defined again: a lookup finds line " +

@@ -263,7 +263,10 @@ class CheckSink final : public ScanSink {
       : file_(std::move(file)), progress_(progress), same_terminal_(stream_is_terminal(1)) {}
   void finding(const Diagnostic& d) override {
     if (same_terminal_) progress_.clear();
-    write_out(format_diagnostic(file_, d) + "\n");
+    line_.clear();
+    append_diagnostic(line_, file_, d);
+    line_ += '\n';
+    write_out(line_);
     ++(d.error ? errors : warnings);
   }
   void topic(const TopicEntry&) override {}
@@ -274,6 +277,7 @@ class CheckSink final : public ScanSink {
   std::string file_;
   Progress& progress_;
   bool same_terminal_;
+  std::string line_;  // the line being written, its memory kept
 };
 
 std::string plural(int n, std::string_view word) {
@@ -310,9 +314,19 @@ class ListSink final : public ScanSink {
  public:
   void finding(const Diagnostic&) override {}
   void topic(const TopicEntry& t) override {
-    write_out(std::to_string(t.line) + "\t" + printable(t.name) + "\t" +
-              std::to_string(t.body_lines) + "\t" + t.state + "\n");
+    line_ = std::to_string(t.line);
+    line_ += '\t';
+    line_ += printable(t.name);
+    line_ += '\t';
+    line_ += std::to_string(t.body_lines);
+    line_ += '\t';
+    line_ += t.state;
+    line_ += '\n';
+    write_out(line_);
   }
+
+ private:
+  std::string line_;  // the line being written, its memory kept
 };
 
 int list(const Arguments& a) {
