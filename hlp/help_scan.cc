@@ -364,7 +364,10 @@ class Pass {
 
   // What a comma, or text after a closing quote, makes of the rest of the line.
   void after_comma_or_quote(const Field& f) {
-    if (!previous_seen_) return;
+    if (!previous_seen_ || !settings_.findings) {
+      just_headed_ = false;
+      return;
+    }
     if (previous_end_ == Field::End::comma && f.line == previous_end_line_) {
       const bool star = !f.value.empty() && f.value[0] == '*';
       std::string message;
@@ -391,7 +394,7 @@ class Pass {
   }
 
   void quote_findings(const Field& f) {
-    if (region_ == Region::after_end) return;
+    if (region_ == Region::after_end || !settings_.findings) return;
     const bool lines =
         (f.quoted || f.tab_quote) &&
         std::any_of(f.value.begin(), f.value.end(), [](char c) { return c == '\r' || c == '\n'; });

@@ -32,8 +32,11 @@ class ScanSink {
 };
 
 struct ScanSettings {
-  std::string directory;   // the absolute directory the help file lies in
-  int width = 80;          // the terminal width that the answers are written for
+  std::string directory;  // the absolute directory the help file lies in
+  int width = 80;         // the terminal width that the answers are written for
+  // False when only the topics are wanted: the findings of the fields' shapes
+  // (commas, quotes) are then not made.
+  bool findings = true;
   std::uint64_t size = 0;  // the file's size, 0 when not known (a pipe), for the progress
   // Told now and then how many bytes have been read, and the size.
   std::function<void(std::uint64_t read, std::uint64_t size)> progress;

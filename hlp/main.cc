@@ -224,7 +224,8 @@ class Progress {
 };
 
 // Runs the one pass over a help file; 2 and a message when it cannot be read.
-int scan(const std::string& name, int width, ScanSink& sink, Progress* progress) {
+int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
+         bool findings = true) {
   const auto directory = directory_of(name);
   if (!directory) return kUsage;
   std::error_code ec;
@@ -240,6 +241,7 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress)
   ScanSettings settings;
   settings.directory = *directory;
   settings.width = width;
+  settings.findings = findings;
   if (progress != nullptr) {
     if (std::filesystem::is_regular_file(name, ec))
       settings.size = std::filesystem::file_size(name, ec);
@@ -332,7 +334,7 @@ class ListSink final : public ScanSink {
 int list(const Arguments& a) {
   if (a.operands.size() != 1) return usage_error("list takes one help file", "list");
   ListSink sink;
-  return scan(a.operands[0], 80, sink, nullptr);
+  return scan(a.operands[0], 80, sink, nullptr, false);
 }
 
 // The command as the host would write it: UTF-8 given on the command line
