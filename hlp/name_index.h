@@ -30,7 +30,7 @@ class NameIndex {
 
   // Starts fetching the slot of a hash from memory, ahead of first_line.
   void prefetch(std::uint64_t h) const {
-    if (!slots_.size() == 0) __builtin_prefetch(&slots_[3 * home(h)]);
+    if (slots_.size() != 0) __builtin_prefetch(&slots_[3 * home(h)]);
   }
 
   // The line of an earlier header of the name of hash h, or 0 after recording this one.
