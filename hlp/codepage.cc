@@ -101,7 +101,11 @@ std::string cp850_to_utf8(std::string_view bytes) {
 
 std::string printable(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size() + 8);
+  append_printable(out, bytes);
+  return out;
+}
+
+void append_printable(std::string& out, std::string_view bytes) {
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b == '\t') {
@@ -120,7 +124,6 @@ std::string printable(std::string_view bytes) {
       out += cp850_glyph(b);
     }
   }
-  return out;
 }
 
 }  // namespace loridex::hlp

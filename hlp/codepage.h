@@ -28,6 +28,8 @@ std::string cp850_to_utf8(std::string_view bytes);
 // UTF-8 for a message: as cp850_to_utf8, with control bytes written as \t,
 // \r, \n or \xNN so that a message stays on one line.
 std::string printable(std::string_view bytes);
+// Appends printable(bytes) to out.
+void append_printable(std::string& out, std::string_view bytes);
 
 // The UTF-8 text of one character.
 std::string utf8_of(char32_t code_point);

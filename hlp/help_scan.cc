@@ -61,9 +61,13 @@ std::size_t reading_room(std::size_t raw, std::size_t value) {
 // A name as a message quotes it: UTF-8, control bytes escaped, long ones cut.
 std::string quoted(std::string_view bytes) {
   constexpr std::size_t kShown = 60;
-  std::string text = printable(bytes.substr(0, kShown));
+  std::string text;
+  text.reserve(std::min(bytes.size(), kShown) + 8);
+  text += '\'';
+  append_printable(text, bytes.substr(0, kShown));
   if (bytes.size() > kShown) text += "...";
-  return "'" + text + "'";
+  text += '\'';
+  return text;
 }
 
 std::string error_words(Error e) {
@@ -375,8 +379,10 @@ class Pass {
         message = "comma in the topic header: " + quoted(f.value) +
                   " becomes the first line of the body of " + quoted(topic_.entry.name);
       } else if (region_ == Region::body && !star) {
-        message = "comma outside double quotes splits the line: " + quoted(f.value) +
-                  " is printed on a line of its own";
+        message.reserve(96 + f.value.size());
+        message = "comma outside double quotes splits the line: ";
+        message += quoted(f.value);
+        message += " is printed on a line of its own";
       } else if (star && region_ != Region::after_end) {
         message = "comma outside double quotes: the text after it, " + quoted(f.value) +
                   ", is read as a field that begins with '*'";
