@@ -1,0 +1,94 @@
+// Fuzz target: what loridex-hlp check says each lookup ends in, against whole
+// runs of the program on the in-memory platform, one per topic name and one
+// for an unknown name, on the same help file in the same directory.
+//
+// Input: one byte for the length of the directory's name (the help file's
+// channel record takes room by it), then the help file.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "hlp/help_scan.h"
+#include "hlp/preview.h"
+#include "runtime/errors.h"
+
+namespace loridex::fuzzing {
+namespace {
+
+struct Collected final : hlp::ScanSink {
+  std::vector<hlp::Diagnostic> findings;
+  std::vector<hlp::TopicEntry> topics;
+  void finding(const hlp::Diagnostic& d) override { findings.push_back(d); }
+  void topic(const hlp::TopicEntry& t) override { topics.push_back(t); }
+};
+
+// The error number a run's report names; 0 when it ended without one.
+int reported_error(const std::string& output) {
+  const std::size_t module = output.find(" in module LORIDEX  at address ");
+  if (module == std::string::npos) return 0;
+  const std::size_t start = output.rfind("\r\n", module) + 2;
+  const std::string message = output.substr(start, module - start);
+  for (int n = 1; n < 256; ++n) {
+    if (message == error_message(static_cast<std::uint8_t>(n))) return n;
+  }
+  return -1;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  return s;
+}
+
+}  // namespace
+}  // namespace loridex::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace loridex;
+  using namespace loridex::fuzzing;
+  if (size < 2) return 0;
+  const std::string directory = "/" + std::string(data[0], 'D');
+  std::string help(reinterpret_cast<const char*>(data + 1), size - 1);
+  // A body line that looks like a report would be taken for one.
+  if (help.find(" in module ") != std::string::npos) return 0;
+
+  Collected c;
+  std::FILE* f = fmemopen(help.data(), help.size(), "rb");
+  hlp::ScanSettings settings;
+  settings.directory = directory;
+  std::string problem;
+  FUZZ_EXPECT(hlp::scan_help_file(f, settings, c, problem), "the scan failed", problem);
+  std::fclose(f);
+
+  bool unknown_is_a_topic = false;
+  int checked = 0;
+  for (const hlp::TopicEntry& t : c.topics) {
+    if (upper(t.name) == "?") unknown_is_a_topic = true;
+    if (t.state.starts_with("unreachable") || t.state.starts_with("shadowed") || checked >= 16) {
+      continue;
+    }
+    ++checked;
+    const std::string output = hlp::preview_answer(help, directory, hlp::command_for(t.name), 80);
+    FUZZ_EXPECT(reported_error(output) == t.error, "a topic's lookup ends otherwise", output);
+  }
+  if (!unknown_is_a_topic) {
+    // The one finding that names the unknown name's end; its text is the
+    // tool's own, unlike the field values other findings quote.
+    int predicted = 0;
+    const std::string key = "a lookup of a name that the file does not hold ends here in error ";
+    for (const hlp::Diagnostic& d : c.findings) {
+      std::string_view m = d.message;
+      if (m.starts_with("only spaces follow here")) m.remove_prefix(m.find(": ") + 2);
+      if (m.starts_with(key)) predicted = std::atoi(std::string(m.substr(key.size())).c_str());
+    }
+    const std::string output = hlp::preview_answer(help, directory, "?", 80);
+    FUZZ_EXPECT(reported_error(output) == predicted, "the unknown name's lookup ends otherwise",
+                output);
+  }
+  return 0;
+}
