@@ -207,25 +207,40 @@ TEST_F(InTerminal, FromAnEmptyScreenTheAnswerReportAndPromptFillItFromTheTop) {
 }
 
 // Break checking is off while the answer is printed: the interrupt key
-// neither stops the run nor shows on the screen.
+// neither stops the run nor shows on the screen. The keys must come while the
+// program still prints: a run that was over before the last key was sent is
+// tried again with a body four times as long.
 TEST_F(InTerminal, InterruptKeysWhilePrintingChangeNothing) {
-  std::string help = "* DIR\r\nBODY-START\r\n";
-  for (int i = 0; i < 15000; ++i)
-    help += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
-  help += "BODY-END\r\n*\r\n";
-  Pane pane(80, 25, "dir", help, "clear");
-  pane.wait_for("line ");
-  for (int i = 0; i < 5; ++i) {
-    pane.send("C-c");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int lines = 15000; lines <= 15000 * 64; lines *= 4) {
+    std::string help = "* DIR\r\nBODY-START\r\n";
+    for (int i = 0; i < lines; ++i)
+      help += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+    help += "BODY-END\r\n*\r\n";
+    Pane pane(80, 25, "dir", help, "clear");
+    pane.wait_for("line ");
+    for (int i = 0; i < 5; ++i) {
+      pane.send("C-c");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto shows_end = [](const std::vector<std::string>& rows) {
+      for (const std::string& row : rows) {
+        if (row.find("[exit ") != std::string::npos) return true;
+      }
+      return false;
+    };
+    if (shows_end(pane.rows())) continue;  // over too soon: the keys came after it
+
+    const std::vector<std::string> rows = pane.wait_for("[exit 0]");
+    std::size_t end = 0;
+    while (end < rows.size() && rows[end] != "[exit 0]") ++end;
+    ASSERT_GE(end, 2u);
+    EXPECT_EQ(rows[end - 1], "BODY-END");
+    const std::string last = "line " + std::to_string(lines - 1);
+    EXPECT_EQ(rows[end - 2].rfind(last, 0), 0u) << rows[end - 2];
+    for (const std::string& row : rows) EXPECT_EQ(row.find("^C"), std::string::npos) << row;
+    return;
   }
-  const std::vector<std::string> rows = pane.wait_for("[exit 0]");
-  std::size_t end = 0;
-  while (end < rows.size() && rows[end] != "[exit 0]") ++end;
-  ASSERT_GE(end, 2u);
-  EXPECT_EQ(rows[end - 1], "BODY-END");
-  EXPECT_EQ(rows[end - 2].rfind("line 14999", 0), 0u) << rows[end - 2];
-  for (const std::string& row : rows) EXPECT_EQ(row.find("^C"), std::string::npos) << row;
+  ADD_FAILURE() << "every run was over before the last interrupt key was sent, or ended by one";
 }
 
 TEST_F(InTerminal, ANarrowTerminalShowsFortyColumns) {
