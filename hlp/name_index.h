@@ -1,15 +1,17 @@
 // The topic names met so far, for the duplicate check.
 #pragma once
 
-#include <sys/mman.h>
 #include <algorithm>
 #include <cstdint>
-#include <string_view>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
 
 namespace loridex::hlp {
 
@@ -72,22 +74,34 @@ class NameIndex {
       s[2] = old[j + 2];
     }
   }
-  // Zeroed words in memory of their own; a large table is asked to lie on huge
-  // pages, since every lookup lands on another page of it.
+  // Zeroed words in memory of their own; on POSIX hosts a large table is asked
+  // to lie on huge pages, since every lookup lands on another page of it.
   class Words {
    public:
     Words() = default;
     explicit Words(std::size_t count) : size_(count) {
+#if defined(_WIN32)
+      data_ = new std::uint32_t[count]();
+#else
       constexpr std::size_t kHugePage = std::size_t{2} << 20;
       std::size_t bytes = count * sizeof(std::uint32_t);
       const bool huge = bytes >= kHugePage;
       if (huge) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
       data_ = static_cast<std::uint32_t*>(std::aligned_alloc(huge ? kHugePage : 64, bytes));
       if (data_ == nullptr) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
       if (huge) madvise(data_, bytes, MADV_HUGEPAGE);
+#endif
       std::memset(data_, 0, bytes);
+#endif
     }
-    ~Words() { std::free(data_); }
+    ~Words() {
+#if defined(_WIN32)
+      delete[] data_;
+#else
+      std::free(data_);
+#endif
+    }
     Words(Words&& other) noexcept : data_(other.data_), size_(other.size_) {
       other.data_ = nullptr;
       other.size_ = 0;
