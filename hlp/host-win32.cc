@@ -1,7 +1,7 @@
 // The authors' tool on a Windows host. The new file takes the target's
 // attributes and is moved over it; a read-only target refuses the move.
 // Names are in the ANSI code page, as the C library's own file functions that
-// the tool uses take them.
+// the tool uses take them; the tool's manifest makes that code page UTF-8.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

@@ -151,6 +151,17 @@ TEST(Show, RunsInTheFilesOwnDirectoryWhateverItIsCalled) {
   }
 }
 
+// A name typed in a UTF-8 terminal (or on a Windows command line) asks for
+// the code page 850 bytes of its characters, as a host's command file would.
+TEST(Show, AnAccentedNameTypedInUtf8AsksForItsCodePageBytes) {
+  const ScratchDir dir;
+  dir.write("LORIDEX.HLP", "* A\x87\xC6O\r\ncorpo\r\n**\r\n");  // * AçãO
+  const proc::Run r = tool(dir, {"show", "--raw", "LORIDEX.HLP", "a\xC3\xA7\xC3\xA3o"});
+  EXPECT_EQ(r.exit.status, 0);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_NE(r.output.find("Comando: A\x87\xC6O\r\n\r\ncorpo\r\n"), std::string::npos) << r.output;
+}
+
 TEST(Show, TouchesNoCommandFile) {
   const ScratchDir dir;
   dir.write("LORIDEX.HLP", "* DIR\r\nx\r\n**\r\n");
