@@ -10,6 +10,7 @@
 
 #include "platform/platform-posix.h"
 #include "platform/settings_hold-posix.h"
+#include "platform/signals_blocked-posix.h"
 #include "platform/tty-posix.h"
 
 namespace loridex {
@@ -88,24 +89,6 @@ bool take_rest_of_key(int fd, int first) {
   return false;
 }
 
-// SIGTTIN held off for as long as it lives: a read from the background of the
-// terminal then fails instead of stopping the run.
-class ReadsNeverStop {
- public:
-  ReadsNeverStop() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGTTIN);
-    sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~ReadsNeverStop() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  ReadsNeverStop(const ReadsNeverStop&) = delete;
-  ReadsNeverStop& operator=(const ReadsNeverStop&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 }  // namespace
 
 void PosixPlatform::wait_for_key() {
@@ -121,7 +104,9 @@ void PosixPlatform::wait_for_key() {
   // has no key to give: the run ends without one. So does a run sent to the
   // background during the wait, once input comes.
   if (!raw.ok()) return;
-  const ReadsNeverStop never_stopped;
+  // SIGTTIN held off: a read from the background of the terminal then fails
+  // instead of stopping the run.
+  const SignalsBlocked never_stopped{SIGTTIN};
   for (;;) {
     const int first = tty::read_byte_within(fd, -1);
     if (first < 0 || !take_rest_of_key(fd, first)) return;

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <initializer_list>
+#include "platform/signals_blocked-posix.h"
 
 namespace loridex::tty {
 
@@ -27,20 +27,8 @@ Record& record(Hold which) { return g_holds[static_cast<int>(which)]; }
 // as it lives, and SIGTTOU too: a settings change made in the foreground must
 // not stop the run when the terminal has just given the foreground to another
 // group.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int s : {SIGCONT, SIGTERM, SIGHUP, SIGTTOU}) sigaddset(&held, s);
-    sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
+struct SignalsHeld : SignalsBlocked {
+  SignalsHeld() : SignalsBlocked{SIGCONT, SIGTERM, SIGHUP, SIGTTOU} {}
 };
 
 }  // namespace
