@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -157,7 +158,7 @@ class ByteScan {
                             bits(_mm_cmpeq_epi8(v, end));
       if (rare != 0) break;
       for (unsigned l = lfs; l != 0; l &= l - 1) {
-        const std::uint64_t start = offset_ + i + static_cast<unsigned>(__builtin_ctz(l)) + 1;
+        const std::uint64_t start = offset_ + i + static_cast<unsigned>(std::countr_zero(l)) + 1;
         ++line_;
         line_start_ = start;
         lines_.add_line_start(start);
