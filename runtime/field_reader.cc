@@ -41,7 +41,7 @@ class RawText {
     }
   }
 
-  // Adds bytes of a plain field taken from the channel before, fewer than a piece.
+  // Adds bytes of a field taken from the channel before, fewer than a piece.
   void add_taken(std::span<const std::uint8_t> bytes) { append(bytes.data(), bytes.size()); }
 
   // Closes a long text with its end byte.
@@ -99,9 +99,9 @@ class RawText {
 
 constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// A quoted field, after its opening quote: true when a CR ended it.
-bool collect_quoted(ByteSource& in, RawText& raw) {
-  raw.add('"');
+// The rest of a quoted field whose raw text so far, its opening quote
+// first, is held: true when a CR ended it.
+bool collect_quoted_rest(ByteSource& in, RawText& raw) {
   int b;
   for (;;) {
     raw.add_run(in, kQuotedStops);
@@ -119,6 +119,12 @@ bool collect_quoted(ByteSource& in, RawText& raw) {
   if (b == '\r') return true;
   in.put_back();
   return false;
+}
+
+// A quoted field, after its opening quote: true when a CR ended it.
+bool collect_quoted(ByteSource& in, RawText& raw) {
+  raw.add('"');
+  return collect_quoted_rest(in, raw);
 }
 
 // A plain field from its first byte b: true when a CR ended it.
@@ -207,7 +213,9 @@ Temp read_field_after(Run& run, Place at, int channel, std::span<const std::uint
   ByteSource in(run, at, open_channel(run, at, channel));
   RawText raw(run, at);
   raw.add_taken(taken);
-  if (collect_plain(in, raw, in.take())) end_line(in);
+  const bool ended_in_cr =
+      taken[0] == '"' ? collect_quoted_rest(in, raw) : collect_plain(in, raw, in.take());
+  if (ended_in_cr) end_line(in);
   return cut_field(run, at, raw);
 }
 

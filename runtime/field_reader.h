@@ -15,9 +15,10 @@ struct Run;
 // The next field of the channel, as a temporary string.
 Temp read_field(Run& run, Place at, int channel);
 
-// The rest of a plain field whose first raw bytes, none of them a byte the
-// field rules stop at, were taken from the channel already; with none taken,
-// as read_field.
+// The rest of a field whose first raw bytes, fewer than 255, were taken from
+// the channel already: a quoted one when they begin with its opening quote,
+// else a plain one, none of whose bytes the field rules stop at; with none
+// taken, as read_field.
 Temp read_field_after(Run& run, Place at, int channel, std::span<const std::uint8_t> taken);
 
 }  // namespace loridex

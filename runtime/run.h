@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "runtime/block_marks.h"
 #include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/string_space.h"
@@ -18,7 +19,8 @@ struct Run {
   int temporaries = 0;  // non-empty temporary strings alive now
   ChannelTable channels;
   ConsoleState console;
-  bool ending = false;  // set once the run has begun to end
+  bool ending = false;                      // set once the run has begun to end
+  MarkVariant marking = fastest_marking();  // how the topic search marks its blocks
 };
 
 }  // namespace loridex

@@ -62,13 +62,16 @@
 // bytes as one little-endian word on any host, with no CPU-specific code.
 #include "runtime/topic_search.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 
+#include "runtime/block_marks.h"
 #include "runtime/channels.h"
 #include "runtime/field_reader.h"
 #include "runtime/field_rules.h"
+#include "runtime/marked_fields.h"
 #include "runtime/run.h"
 
 namespace loridex {
@@ -158,8 +161,10 @@ class FastSearch final : public BeforeReadFailure {
       if (free_room() < kMargin) {
         store_back();
         step = one_step(run_, channel_, vars_, at_);
+        marks_fresh_ = false;
         enter();
       } else {
+        if (may_pass_marked()) pass_marked();
         step = end_test_then_field();
       }
       if (step != Step::go_on) {
@@ -207,8 +212,39 @@ class FastSearch final : public BeforeReadFailure {
     assign_text(run_, kept, var, std::move(t));
   }
 
+  // True when the block's marks may pass fields: the block has bytes left and
+  // the free room keeps the margin at every field, whatever the values
+  // passed before it.
+  bool may_pass_marked() const {
+    if (run_.marking == MarkVariant::none || !rec_.may_remain || rec_.position >= rec_.count) {
+      return false;
+    }
+    return for_values_ >= kMargin + std::max(field_.room(), room_of(kLongestValue)) +
+                              std::max(name_.room(), room_of(kLongestValue - 2));
+  }
+
+  // Passes the fields from the read position that the block's marks show
+  // need no look of their own, and holds the last of them and the last
+  // header's name.
+  void pass_marked() {
+    const std::uint8_t* buffer = rec_.buffer.data();
+    if (!marks_fresh_) {
+      BlockMarks bytes;
+      mark_block(run_.marking, buffer, bytes);
+      marks_ = field_marks(bytes, rec_.count);
+      marks_fresh_ = true;
+    }
+    const PassedFields passed = pass_marked_fields(buffer, rec_.position, marks_,
+                                                   StrArg(vars_.requested_command).view(run_));
+    if (!passed.passed) return;
+    rec_.position = static_cast<std::uint16_t>(passed.next);
+    field_.set(buffer + passed.field_at, passed.field_length);
+    if (passed.named) name_.set(buffer + passed.name_at, passed.name_length);
+  }
+
   // Reads the next block at a step's place: false at the end of the file.
   bool next_block(Place at) {
+    marks_fresh_ = false;
     field_.keep();
     name_.keep();
     ByteSource source(run_, at, rec_, this);
@@ -248,17 +284,49 @@ class FastSearch final : public BeforeReadFailure {
     return finish(buffer + start, plain_value(buffer + start, raw), end == FieldAction::end_line);
   }
 
-  // A quoted field whose closing quote, the spaces after it and the byte
-  // after them lie in the block: its value is the bytes between the quotes.
+  // A quoted field: its bytes up to the closing quote, carried across the
+  // reads that continue it, then the spaces after the quote and the byte
+  // after them, which must lie in the same block as the quote. Its value is
+  // the bytes between the quotes.
   Step quoted(std::size_t start) {
     const std::uint8_t* buffer = rec_.buffer.data();
-    const std::size_t count = rec_.count;
+    std::size_t count = rec_.count;
     const std::uint8_t* value = buffer + start + 1;
-    const std::size_t n = kQuotedStops.run_length({value, count - start - 1});
-    if (start + 1 + n == count || value[n] != '"' || 1 + n >= kRawPiece) return by_steps({});
-    std::size_t after = start + 1 + n + 1;
+    std::size_t n = kQuotedStops.run_length({value, count - start - 1});
+    if (1 + n >= kRawPiece) return by_steps({});
+    std::size_t quote = start + 1 + n;    // where the scan stopped
+    std::span<const std::uint8_t> taken;  // the raw text carried, if any
+    if (quote == count) {
+      field_.keep();
+      name_.keep();
+      carry_[0] = '"';
+      std::memmove(carry_.data() + 1, value, n);
+      std::size_t length = 1 + n;
+      rec_.position = rec_.count;
+      for (;;) {
+        if (!next_block(at_.read)) return take_value(carry_.data() + 1, length - 1);
+        buffer = rec_.buffer.data();
+        count = rec_.count;
+        const std::size_t more = kQuotedStops.run_length({buffer, count});
+        if (length + more >= kRawPiece) return by_steps({carry_.data(), length});
+        std::memcpy(carry_.data() + length, buffer, more);
+        length += more;
+        if (more < count) {
+          quote = more;
+          break;
+        }
+        rec_.position = rec_.count;
+      }
+      taken = {carry_.data(), length};
+      value = carry_.data() + 1;
+      n = length - 1;
+      // From here the steps would go on at the byte the scan stopped at.
+      rec_.position = static_cast<std::uint16_t>(quote);
+    }
+    if (buffer[quote] != '"') return by_steps(taken);
+    std::size_t after = quote + 1;
     while (after < count && buffer[after] == ' ') ++after;
-    if (after == count) return by_steps({});
+    if (after == count) return by_steps(taken);
     const std::uint8_t b = buffer[after];
     if (b == ',' || b == '\r') {
       rec_.position = static_cast<std::uint16_t>(after + 1);
@@ -355,6 +423,7 @@ class FastSearch final : public BeforeReadFailure {
     store_back();
     const Step step =
         take_field(run_, vars_, at_, read_field_after(run_, at_.read, channel_, taken));
+    marks_fresh_ = false;
     enter();
     return step;
   }
@@ -368,6 +437,8 @@ class FastSearch final : public BeforeReadFailure {
   HeldValue field_;
   HeldValue name_;
   std::array<std::uint8_t, kRawPiece> carry_{};
+  FieldMarks marks_{};
+  bool marks_fresh_ = false;  // marks_ are those of the block in the buffer
 };
 
 }  // namespace

@@ -14,13 +14,17 @@
 namespace loridex::testing {
 namespace {
 
-// Runs both searches and compares all they show; false when they differ.
+// Runs the step-by-step search and the fast one with every way of marking
+// blocks this CPU runs, and compares all they show; false when they differ.
 bool same_search(const SearchCase& c, const std::string& what) {
-  const SearchOutcome fast = run_search(c, true);
   const SearchOutcome steps = run_search(c, false);
-  EXPECT_TRUE(fast == steps) << what << "\n fast:  " << describe(fast)
-                             << "\n steps: " << describe(steps);
-  return fast == steps;
+  for (const MarkVariant marking : marking_variants()) {
+    const SearchOutcome fast = run_search(c, true, marking);
+    EXPECT_TRUE(fast == steps) << what << ", marking " << variant_name(marking)
+                               << "\n fast:  " << describe(fast) << "\n steps: " << describe(steps);
+    if (!(fast == steps)) return false;
+  }
+  return true;
 }
 
 std::string lines(const std::vector<std::string>& ls) {
@@ -173,7 +177,8 @@ TEST(TopicSearch, CareBytesInHeaders) {
 }
 
 // Fields whose raw text has 253 to 256 bytes, plain, headers, with trailing
-// spaces, each laid so that the block ends at every byte of it and around it.
+// spaces, quoted, each laid so that the block ends at every byte of it and
+// around it.
 TEST(TopicSearch, LongFieldsAcrossBlockEnds) {
   for (std::size_t length = 253; length <= 256; ++length) {
     const std::vector<std::string> kinds = {
@@ -181,6 +186,9 @@ TEST(TopicSearch, LongFieldsAcrossBlockEnds) {
         "* " + std::string(length - 2, 'B'),
         std::string(length - 3, 'c') + "   ",
         "* ALVO" + std::string(length - 6, ' '),
+        "\"" + std::string(length - 2, 'd') + "\"",
+        "\"* ALVO" + std::string(length - 8, ' ') + "\"  ",
+        "\"" + std::string(length - 5, 'e') + "\"  x",
     };
     for (std::size_t k = 0; k < kinds.size(); ++k) {
       for (std::size_t start = 512 - length - 4; start <= 514; ++start) {

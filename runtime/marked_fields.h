@@ -1,0 +1,53 @@
+// Passing the fields of one marked block: the topic search's way through the
+// runs of fields that cannot matter, by the block's marks, without making
+// their values. It finds where each field's value begins, passes those that
+// begin with an ordinary byte, passes quoted fields and topic headers whose
+// names are not the requested command, and stops at the first field that
+// needs its own look.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/block_marks.h"
+
+namespace loridex {
+
+// What the passing reads from a block's marks, made once for each block read.
+struct FieldMarks {
+  BlockBits ends;                  // the bytes that end a field: CR, comma, LF
+  BlockBits nonspace;              // every byte of the block but a space
+  BlockBits care_heads;            // values that begin with a star, a double quote or a TAB
+  BlockBits lead_care;             // every star, double quote and TAB
+  BlockBits barred;                // NUL, 0x1A and lone LF: no field holding one is passed
+  std::uint8_t endless_words = 0;  // bit w: word w of the block holds no field end
+  std::size_t count = 0;           // the block's bytes
+};
+
+// The field marks of a block of `count` bytes, from its byte marks.
+FieldMarks field_marks(const BlockMarks& marks, std::size_t count);
+
+// What passing a block's fields gives: where it stopped and the last values.
+struct PassedFields {
+  std::size_t next = 0;          // where the first field not passed begins
+  std::size_t field_at = 0;      // the last field passed: its value's offset
+  std::size_t field_length = 0;  // and length
+  std::size_t name_at = 0;       // the last header passed: its name's offset
+  std::size_t name_length = 0;   // and length
+  bool passed = false;           // some field was passed
+  bool named = false;            // some header was passed
+};
+
+// Passes the fields that begin at `start` (where a field begins, inside the
+// block) and after it, each whole in the block. Each is passed only when the
+// field rules read it as the marks show it: a plain field with no NUL, 0x1A
+// or lone LF and under 255 bytes, ended by a comma or by a CR whose next byte
+// lies in the block; a quoted field closed in the block and followed by
+// spaces and a comma or such a CR. It stops at a value beginning with a TAB,
+// at a header whose name is empty or reads `wanted` when upper-cased, and at
+// the first field that is not so.
+PassedFields pass_marked_fields(const std::uint8_t* block, std::size_t start,
+                                const FieldMarks& marks, std::string_view wanted);
+
+}  // namespace loridex
