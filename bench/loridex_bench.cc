@@ -1,11 +1,13 @@
 // Benchmarks of the help lookup's reading, in process on the fake platform:
 // read_field over a whole help file, and a whole run whose topic stands last,
 // both in bytes of help file per second.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/help_files.h"
+#include "runtime/block_marks.h"
 #include "runtime/channels.h"
 #include "runtime/field_reader.h"
 #include "runtime/run.h"
@@ -62,11 +64,19 @@ void BM_topic_search(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 
-// The topic search alone over the whole help file, the topic last: the fast
-// service (second argument 1) beside the step-by-step reference (0).
+// The topic search alone over the whole help file, the topic last: the
+// step-by-step reference (second argument -1) beside the fast service with
+// each way of marking blocks (the MarkVariant's number) this CPU runs.
 void BM_find_topic(benchmark::State& state) {
   const std::string file = make_help_file(static_cast<std::size_t>(state.range(0)));
-  const bool fast = state.range(1) != 0;
+  const bool fast = state.range(1) >= 0;
+  const auto marking = static_cast<MarkVariant>(fast ? state.range(1) : 0);
+  const auto here = marking_variants();
+  if (fast && std::find(here.begin(), here.end(), marking) == here.end()) {
+    state.SkipWithError("this CPU does not run that variant");
+    return;
+  }
+  state.SetLabel(fast ? variant_name(marking) : "steps");
   constexpr SearchSites kSites{Place{0x60}, Place{0x68}, Place{0x70}, Place{0x78}, Place{0x80},
                                Place{0x88}, Place{0x90}, Place{0x98}, Place{0xA0}, Place{0xA8},
                                Place{0xB0}, Place{0xB8}, Place{0xC0}, Place{0xC8}};
@@ -75,6 +85,7 @@ void BM_find_topic(benchmark::State& state) {
     FakePlatform p;
     p.files["LORIDEX.HLP"] = {file};
     Run run(p);
+    run.marking = marking;
     start_run(run);
     StrVar requested(run), field(run), name(run);
     assign_text(run, Place{0x30}, requested, kLastTopic);
@@ -94,10 +105,7 @@ void BM_find_topic(benchmark::State& state) {
 BENCHMARK(BM_read_field)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_topic_search)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_find_topic)
-    ->Args({1 << 20, 1})
-    ->Args({1 << 20, 0})
-    ->Args({10 << 20, 1})
-    ->Args({10 << 20, 0})
+    ->ArgsProduct({{1 << 20, 10 << 20}, {-1, 0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Fuzz target: the fast topic search beside the step-by-step one on the same
-// help file, the same variables, free room, block size and failing read.
+// Fuzz target: the fast topic search, with each way of marking blocks this
+// CPU runs, beside the step-by-step one on the same help file, the same
+// variables, free room, block size and failing read.
 // Everything either shows must be the same: the output and report, the
 // system calls, the room in use, both variables and the fields left.
 //
@@ -59,12 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.failing_read = data[3];
   c.failure = failure_class(data[4]);
 
-  const SearchOutcome fast = testing::run_search(c, true);
   const SearchOutcome steps = testing::run_search(c, false);
-  if (!(fast == steps)) {
-    std::fprintf(stderr, "fast:  %s\nsteps: %s\n", testing::describe(fast).c_str(),
-                 testing::describe(steps).c_str());
-    finding("the fast search differs from the steps", __FILE__, __LINE__, fast.output);
+  for (const MarkVariant marking : marking_variants()) {
+    const SearchOutcome fast = testing::run_search(c, true, marking);
+    if (!(fast == steps)) {
+      std::fprintf(stderr, "marking %s\nfast:  %s\nsteps: %s\n", variant_name(marking),
+                   testing::describe(fast).c_str(), testing::describe(steps).c_str());
+      finding("the fast search differs from the steps", __FILE__, __LINE__, fast.output);
+    }
   }
   return 0;
 }

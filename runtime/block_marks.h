@@ -1,8 +1,9 @@
 // The marks of one block of a help file: one bit per byte for each kind of
-// byte the topic search reacts to, so that it can find field ends and the
-// bytes that need care with a few word operations instead of a look at every
-// byte. Made by plain C++ on any CPU, or by SSE2 or AVX2 vector code on
-// x86-64, chosen when the program runs; all give the same bits.
+// byte the topic search reacts to, so that it can find field ends, where
+// values begin and the bytes that need care with a few word operations
+// instead of a look at every byte. Made by SSE2 or AVX2 vector code on
+// x86-64, chosen when the program runs, or by plain C++, the reference they
+// are tested against; all give the same bits.
 #pragma once
 
 #include <array>
@@ -18,14 +19,16 @@ namespace loridex {
 inline constexpr std::size_t kMarkWords = kBlockSize / 64;
 using BlockBits = std::array<std::uint64_t, kMarkWords>;
 
-// Where each kind of byte lies in a block.
+// What the topic search reads from a block: where fields end, where their
+// values begin, and where the bytes lie that need a look of their own.
 struct BlockMarks {
-  BlockBits cr;         // CR
-  BlockBits lf;         // LF
-  BlockBits comma;      // comma
-  BlockBits space;      // space
-  BlockBits lead_care;  // star, double quote, TAB: they matter where a field's value begins
-  BlockBits stop;       // NUL and 0x1A, which change a field wherever they lie
+  BlockBits ends;                  // the bytes that end a field: CR, comma, LF
+  BlockBits nonspace;              // every byte of the block but a space
+  BlockBits care_heads;            // values that begin with a star, a double quote or a TAB
+  BlockBits lead_care;             // every star, double quote and TAB
+  BlockBits barred;                // NUL, 0x1A and lone LF: no field holding one is passed
+  std::uint8_t endless_words = 0;  // bit w: word w of the block holds no field end
+  std::size_t count = 0;           // the block's bytes; the marks past them mean nothing
 
   bool operator==(const BlockMarks&) const = default;
 };
@@ -38,15 +41,17 @@ enum class MarkVariant : std::uint8_t {
   avx2,      // 32 bytes at a time (x86-64 with AVX2)
 };
 
-// Marks all kBlockSize bytes at `bytes` (bytes past a block's count are
-// marked too: their bits are for the caller to ignore). `variant` is one of
+// Marks the block at `bytes`, of `count` bytes: all kBlockSize bytes are read
+// and marked, those past the count as they happen to be. `variant` is one of
 // marking_variants(), never none.
-void mark_block(MarkVariant variant, const std::uint8_t* bytes, BlockMarks& marks);
+void mark_block(MarkVariant variant, const std::uint8_t* bytes, std::size_t count,
+                BlockMarks& marks);
 
 // The variants this CPU runs, none first and the fastest last.
 std::span<const MarkVariant> marking_variants();
 
-// The variant a run uses: the fastest this CPU runs.
+// The variant a run uses: the fastest this CPU runs; none where only the
+// plain C++ marks would run, which cost more than they save.
 MarkVariant fastest_marking();
 
 // The variant's name, for test output.

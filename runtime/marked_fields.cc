@@ -1,14 +1,11 @@
-// Passing a marked block's fields. From the marks it makes, a word at a time:
-// the field ends (CR, comma, and the LF that follows a CR), where fields
-// begin (after an end; after the LF of a CR LF), where their values begin
-// (the first byte after a field's leading spaces, found by one carrying
-// addition over the space bits) and the first byte from which nothing may be
-// passed: a NUL, a 0x1A or a lone LF, or three words of bytes with no field
-// end in them, the only place a field of 255 bytes can lie. Up to there every
-// field whose value begins with an ordinary byte is passed without a look at
-// its bytes; the values that begin with a star, a double quote or a TAB are
-// looked at one by one. The last field passed and the last header are found
-// again at the end, from the marks.
+// Passing a marked block's fields. The marks show the field ends, where each
+// value begins and the first byte from which nothing may be passed: a NUL, a
+// 0x1A or a lone LF, or three words of bytes with no field end in them, the
+// only place a field of 255 bytes can lie. Up to there every field whose
+// value begins with an ordinary byte is passed without a look at its bytes;
+// the values that begin with a star, a double quote or a TAB are looked at
+// one by one. The last field passed and the last header are found again at
+// the end, from the marks.
 #include "runtime/marked_fields.h"
 
 #include <algorithm>
@@ -22,13 +19,6 @@ namespace {
 
 // No such byte: every offset of a block is below it.
 constexpr std::size_t kNone = kBlockSize;
-
-// The bits of word w for the bytes below `count`.
-std::uint64_t bytes_below(std::size_t count, std::size_t w) {
-  if (count >= 64 * (w + 1)) return ~std::uint64_t{0};
-  if (count <= 64 * w) return 0;
-  return (std::uint64_t{1} << (count - 64 * w)) - 1;
-}
 
 // The first marked byte at or after `from`, or kNone.
 std::size_t next_bit(const BlockBits& bits, std::size_t from) {
@@ -58,7 +48,7 @@ std::size_t last_bit(const BlockBits& bits, std::size_t below, std::size_t floor
 
 class Walk {
  public:
-  Walk(const std::uint8_t* block, std::size_t start, const FieldMarks& marks,
+  Walk(const std::uint8_t* block, std::size_t start, const BlockMarks& marks,
        std::string_view wanted)
       : block_(block), start_(start), m_(marks), wanted_(wanted) {
     std::uint8_t long_gaps = marks.endless_words & marks.endless_words >> 1 &
@@ -178,7 +168,7 @@ class Walk {
 
   const std::uint8_t* block_;
   std::size_t start_;
-  const FieldMarks& m_;
+  const BlockMarks& m_;
   std::string_view wanted_;
   std::size_t limit_;
   bool named_ = false;
@@ -188,44 +178,8 @@ class Walk {
 
 }  // namespace
 
-FieldMarks field_marks(const BlockMarks& m, std::size_t count) {
-  FieldMarks f;
-  f.count = count;
-  std::uint64_t cr_before = 0;   // a CR ends the word before
-  std::uint64_t end_before = 1;  // a field end before the word: the block's first byte begins one
-  std::uint64_t carry = 0;       // of the sum that finds where values begin
-  for (std::size_t w = 0; w < kMarkWords; ++w) {
-    const std::uint64_t valid = bytes_below(count, w);
-    const std::uint64_t cr = m.cr[w] & valid;
-    const std::uint64_t lf = m.lf[w] & valid;
-    const std::uint64_t after_cr = cr << 1 | cr_before;
-    const std::uint64_t ends = cr | lf | (m.comma[w] & valid);
-    const std::uint64_t space = m.space[w] & valid;
-    const std::uint64_t nonspace = ~m.space[w] & valid;
-    // A field begins after each end, but after a CR LF only behind the LF.
-    const std::uint64_t starts = (ends << 1 | end_before) & ~(lf & after_cr) & valid;
-    // Its value begins at the first byte that is not a space: a start on a
-    // space carries through the run of spaces to the byte after it.
-    const std::uint64_t on_space = starts & space;
-    const std::uint64_t partial = space + on_space;
-    const std::uint64_t total = partial + carry;
-    carry =
-        static_cast<std::uint64_t>(partial < space) | static_cast<std::uint64_t>(total < partial);
-    const std::uint64_t heads = (starts | total) & nonspace;
-    f.ends[w] = ends;
-    f.nonspace[w] = nonspace;
-    f.care_heads[w] = heads & m.lead_care[w];
-    f.lead_care[w] = m.lead_care[w] & valid;
-    f.barred[w] = (m.stop[w] & valid) | (lf & ~after_cr);
-    if ((ends | ~valid) == 0) f.endless_words |= static_cast<std::uint8_t>(1u << w);
-    cr_before = cr >> 63;
-    end_before = ends >> 63;
-  }
-  return f;
-}
-
 PassedFields pass_marked_fields(const std::uint8_t* block, std::size_t start,
-                                const FieldMarks& marks, std::string_view wanted) {
+                                const BlockMarks& marks, std::string_view wanted) {
   // Only from where a field begins after an end; never on the LF of a CR LF.
   if (start >= marks.count || block[start] == '\n') return PassedFields{start};
   if (start > 0 && (marks.ends[(start - 1) / 64] >> ((start - 1) % 64) & 1) == 0) {

@@ -1,9 +1,8 @@
 // Passing the fields of one marked block: the topic search's way through the
 // runs of fields that cannot matter, by the block's marks, without making
-// their values. It finds where each field's value begins, passes those that
-// begin with an ordinary byte, passes quoted fields and topic headers whose
-// names are not the requested command, and stops at the first field that
-// needs its own look.
+// their values. It passes the fields whose values begin with an ordinary
+// byte, quoted fields, and topic headers whose names are not the requested
+// command, and stops at the first field that needs its own look.
 #pragma once
 
 #include <cstddef>
@@ -13,20 +12,6 @@
 #include "runtime/block_marks.h"
 
 namespace loridex {
-
-// What the passing reads from a block's marks, made once for each block read.
-struct FieldMarks {
-  BlockBits ends;                  // the bytes that end a field: CR, comma, LF
-  BlockBits nonspace;              // every byte of the block but a space
-  BlockBits care_heads;            // values that begin with a star, a double quote or a TAB
-  BlockBits lead_care;             // every star, double quote and TAB
-  BlockBits barred;                // NUL, 0x1A and lone LF: no field holding one is passed
-  std::uint8_t endless_words = 0;  // bit w: word w of the block holds no field end
-  std::size_t count = 0;           // the block's bytes
-};
-
-// The field marks of a block of `count` bytes, from its byte marks.
-FieldMarks field_marks(const BlockMarks& marks, std::size_t count);
 
 // What passing a block's fields gives: where it stopped and the last values.
 struct PassedFields {
@@ -48,6 +33,6 @@ struct PassedFields {
 // at a header whose name is empty or reads `wanted` when upper-cased, and at
 // the first field that is not so.
 PassedFields pass_marked_fields(const std::uint8_t* block, std::size_t start,
-                                const FieldMarks& marks, std::string_view wanted);
+                                const BlockMarks& marks, std::string_view wanted);
 
 }  // namespace loridex

@@ -58,8 +58,24 @@
 // field can run out of room, whatever its bytes; with less, the steps run.
 // Rooms are even, so the free room is even too.
 //
-// Everything here is standard C++: the stop lists' word test reads eight
-// bytes as one little-endian word on any host, with no CPU-specific code.
+// Marked blocks. Where the CPU has vector code (runtime/block_marks.h), each
+// block read is marked once, and runs of fields are passed by the marks
+// (runtime/marked_fields.h) without a look at their bytes: the fields the
+// rules above would read here, each whole in the block, which hold no NUL,
+// 0x1A or lone LF and whose values begin with an ordinary byte, a quote or
+// a star (a header whose name is not the requested command). Only the last
+// field passed and the last header's name are held, as the steps would
+// leave them. Such a run may pass many fields at once, so it needs the
+// margin at each of them whatever the values before it: with F the room left
+// to the two values, a field's free room is F less the room of the current
+// field (at most r(254) = 258 once one is passed, else that of the value held
+// now) and of the topic name (at most r(252) = 256, else the name held now),
+// so F >= 764 + max(258, p) + max(256, t) keeps the margin at every field.
+// Bytes that end no run and fields cut by the block's end take the ways
+// above. The stop lists' word test is standard C++ and reads eight bytes as
+// one little-endian word on any host; the marks are made by SSE2 or AVX2
+// code, chosen when the program runs, and without vector code the fields
+// are taken one by one.
 #include "runtime/topic_search.h"
 
 #include <algorithm>
@@ -229,9 +245,7 @@ class FastSearch final : public BeforeReadFailure {
   void pass_marked() {
     const std::uint8_t* buffer = rec_.buffer.data();
     if (!marks_fresh_) {
-      BlockMarks bytes;
-      mark_block(run_.marking, buffer, bytes);
-      marks_ = field_marks(bytes, rec_.count);
+      mark_block(run_.marking, buffer, rec_.count, marks_);
       marks_fresh_ = true;
     }
     const PassedFields passed = pass_marked_fields(buffer, rec_.position, marks_,
@@ -265,13 +279,18 @@ class FastSearch final : public BeforeReadFailure {
   // The field from the read position, the end test passed.
   Step next_field() {
     const std::uint8_t* buffer = rec_.buffer.data();
-    const std::size_t count = rec_.count;
+    std::size_t count = rec_.count;
     std::size_t start = rec_.position;
-    while (start < count && buffer[start] == ' ') ++start;
-    if (start == count) {
-      // Spaces up to the block's end: read_field goes on passing them.
+    for (;;) {
+      while (start < count && buffer[start] == ' ') ++start;
+      if (start < count) break;
+      // Spaces up to the block's end: read_field reads on, passing them; at
+      // the end of the file the steps report it.
       rec_.position = rec_.count;
-      return by_steps({});
+      if (!next_block(at_.read)) return by_steps({});
+      buffer = rec_.buffer.data();
+      count = rec_.count;
+      start = 0;
     }
     if (buffer[start] == '"') return quoted(start);
     if (buffer[start] == '\t') return by_steps({});
@@ -437,7 +456,7 @@ class FastSearch final : public BeforeReadFailure {
   HeldValue field_;
   HeldValue name_;
   std::array<std::uint8_t, kRawPiece> carry_{};
-  FieldMarks marks_{};
+  BlockMarks marks_{};
   bool marks_fresh_ = false;  // marks_ are those of the block in the buffer
 };
 
