@@ -66,11 +66,15 @@
 // a star (a header whose name is not the requested command). Only the last
 // field passed and the last header's name are held, as the steps would
 // leave them. Such a run may pass many fields at once, so it needs the
-// margin at each of them whatever the values before it: with F the room left
-// to the two values, a field's free room is F less the room of the current
-// field (at most r(254) = 258 once one is passed, else that of the value held
-// now) and of the topic name (at most r(252) = 256, else the name held now),
-// so F >= 764 + max(258, p) + max(256, t) keeps the margin at every field.
+// margin at each of them whatever the values before it. With R the room the
+// string space leaves to the two values (the free room plus p and t), the
+// steps of a field need R - p - t >= r(v) for the field, R - t >= r(v) +
+// r(v-2) for a header's name and R >= r(v) + 2 r(v-2) for its capitals. Once
+// a field is passed p is at most r(254) = 256 and t at most r(252) = 254, so
+// R >= max(764, 256 + max(256, p) + max(254, t)), with p and t those held
+// when the run begins, keeps every step of every field of the run in room.
+// (The free room's margin alone does not: a header of 254 bytes and a field
+// of 254 after it fit in one block, and the field then needs R >= 766.)
 // Bytes that end no run and fields cut by the block's end take the ways
 // above. The stop lists' word test is standard C++ and reads eight bytes as
 // one little-endian word on any host; the marks are made by SSE2 or AVX2
@@ -228,15 +232,16 @@ class FastSearch final : public BeforeReadFailure {
     assign_text(run_, kept, var, std::move(t));
   }
 
-  // True when the block's marks may pass fields: the block has bytes left and
-  // the free room keeps the margin at every field, whatever the values
-  // passed before it.
+  // True when the block's marks may pass fields: the CPU has vector code,
+  // the block has bytes left, and the room keeps the margin at every field
+  // of the run, whatever the values passed before it (see above).
   bool may_pass_marked() const {
     if (run_.marking == MarkVariant::none || !rec_.may_remain || rec_.position >= rec_.count) {
       return false;
     }
-    return for_values_ >= kMargin + std::max(field_.room(), room_of(kLongestValue)) +
-                              std::max(name_.room(), room_of(kLongestValue - 2));
+    const std::size_t field = std::max(field_.room(), room_of(kLongestValue));
+    const std::size_t name = std::max(name_.room(), room_of(kLongestValue - 2));
+    return for_values_ >= std::max(kMargin, room_of(kLongestValue) + field + name);
   }
 
   // Passes the fields from the read position that the block's marks show

@@ -97,6 +97,16 @@ TEST(TopicSearch, FreeRoomSwept) {
       lines({"", "* " + std::string(252, 'n'), "", "* " + std::string(251, 'm'), "**"}),
       lines({"short", std::string(254, 'p'), "", std::string(253, 'q'), "* X", "x",
              "* " + std::string(100, 'r'), "* ALVO", "**"}),
+      // A long header's name held, then long fields one after another: the
+      // first step of each needs room for it beside both held values.
+      lines({"* " + std::string(252, 'n'), std::string(254, 'p'), std::string(254, 'q'),
+             std::string(253, 'r'), "* ALVO", "**"}),
+      // A run of marked fields that begins right after a block's first byte
+      // (the LF of an empty line) and holds a header of 254 bytes and a
+      // field of 254 after it: the field needs room for itself beside both.
+      lines({std::string(100, 'a'), std::string(100, 'a'), std::string(100, 'a'),
+             std::string(100, 'a'), std::string(101, 'b'), "", "* " + std::string(252, 'n')}) +
+          std::string(254, 'q') + "," + lines({"", "* ALVO", "**"}),
       mixed_help(),
   };
   for (std::size_t h = 0; h < helps.size(); ++h) {
