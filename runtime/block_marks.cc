@@ -10,6 +10,7 @@
 // rest of the program runs on any x86-64 CPU.
 #include "runtime/block_marks.h"
 
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -183,14 +184,25 @@ void mark_block(MarkVariant variant, const std::uint8_t* bytes, std::size_t coun
 #if LORIDEX_X86_MARKS
     case MarkVariant::sse2:
       mark_sse2(bytes, marks);
-      return;
+      break;
     case MarkVariant::avx2:
       mark_avx2(bytes, marks);
-      return;
+      break;
 #endif
     default:
       mark_portable(bytes, marks);
-      return;
+      break;
+  }
+  // Where the sparse marks lie, so that the passing need not look through
+  // empty words.
+  marks.care_head_words = 0;
+  marks.first_barred = kBlockSize;
+  for (std::size_t w = kMarkWords; w-- > 0;) {
+    marks.care_head_words |=
+        static_cast<std::uint8_t>(static_cast<unsigned>(marks.care_heads[w] != 0) << w);
+    if (marks.barred[w] != 0) {
+      marks.first_barred = 64 * w + static_cast<std::size_t>(std::countr_zero(marks.barred[w]));
+    }
   }
 }
 

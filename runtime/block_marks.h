@@ -22,13 +22,15 @@ using BlockBits = std::array<std::uint64_t, kMarkWords>;
 // What the topic search reads from a block: where fields end, where their
 // values begin, and where the bytes lie that need a look of their own.
 struct BlockMarks {
-  BlockBits ends;                  // the bytes that end a field: CR, comma, LF
-  BlockBits nonspace;              // every byte of the block but a space
-  BlockBits care_heads;            // values that begin with a star, a double quote or a TAB
-  BlockBits lead_care;             // every star, double quote and TAB
-  BlockBits barred;                // NUL, 0x1A and lone LF: no field holding one is passed
-  std::uint8_t endless_words = 0;  // bit w: word w of the block holds no field end
-  std::size_t count = 0;           // the block's bytes; the marks past them mean nothing
+  BlockBits ends;                    // the bytes that end a field: CR, comma, LF
+  BlockBits nonspace;                // every byte of the block but a space
+  BlockBits care_heads;              // values that begin with a star, a double quote or a TAB
+  BlockBits lead_care;               // every star, double quote and TAB
+  BlockBits barred;                  // NUL, 0x1A and lone LF: no field holding one is passed
+  std::uint8_t endless_words = 0;    // bit w: word w of the block holds no field end
+  std::uint8_t care_head_words = 0;  // bit w: word w of care_heads is not empty
+  std::size_t first_barred = 0;      // the first barred byte, or kBlockSize
+  std::size_t count = 0;             // the block's bytes; the marks past them mean nothing
 
   bool operator==(const BlockMarks&) const = default;
 };

@@ -32,6 +32,23 @@ std::size_t next_bit(const BlockBits& bits, std::size_t from) {
   return 64 * w + static_cast<std::size_t>(std::countr_zero(word));
 }
 
+// The first care head at or after `from`, or kNone.
+std::size_t next_care_head(const BlockMarks& m, std::size_t from) {
+  if (from >= kBlockSize) return kNone;
+  const std::size_t w = from / 64;
+  const std::uint64_t word = m.care_heads[w] & (~std::uint64_t{0} << (from % 64));
+  if (word != 0) return 64 * w + static_cast<std::size_t>(std::countr_zero(word));
+  const unsigned later = m.care_head_words & (0xFEu << w);
+  if (later == 0) return kNone;
+  const auto v = static_cast<std::size_t>(std::countr_zero(later));
+  return 64 * v + static_cast<std::size_t>(std::countr_zero(m.care_heads[v]));
+}
+
+// The first barred byte at or after `from`, or kNone.
+std::size_t next_barred(const BlockMarks& m, std::size_t from) {
+  return from <= m.first_barred ? m.first_barred : next_bit(m.barred, from);
+}
+
 // The last marked byte before `below` and at or after `floor`, or kNone.
 std::size_t last_bit(const BlockBits& bits, std::size_t below, std::size_t floor) {
   if (below <= floor) return kNone;
@@ -54,15 +71,14 @@ class Walk {
     std::uint8_t long_gaps = marks.endless_words & marks.endless_words >> 1 &
                              marks.endless_words >> 2 & 0xFF << (start / 64);
     limit_ = std::min(
-        {next_bit(marks.barred, start),
+        {next_barred(marks, start),
          long_gaps == 0 ? kNone : 64 * static_cast<std::size_t>(std::countr_zero(long_gaps)),
          marks.count});
   }
 
   PassedFields run() {
     std::size_t cursor = start_;  // where the next field begins
-    for (std::size_t h = next_bit(m_.care_heads, cursor); h < limit_;
-         h = next_bit(m_.care_heads, cursor)) {
+    for (std::size_t h = next_care_head(m_, cursor); h < limit_; h = next_care_head(m_, cursor)) {
       const std::size_t end = block_[h] == '*' ? header(h) : block_[h] == '"' ? quoted(h) : kNone;
       if (end == kNone) return result(field_start(h, cursor), cursor);
       cursor = end;
@@ -177,6 +193,10 @@ class Walk {
 };
 
 }  // namespace
+
+std::size_t first_plain_stop(const BlockMarks& marks, std::size_t from) {
+  return std::min({next_bit(marks.ends, from), next_barred(marks, from), marks.count});
+}
 
 PassedFields pass_marked_fields(const std::uint8_t* block, std::size_t start,
                                 const BlockMarks& marks, std::string_view wanted) {

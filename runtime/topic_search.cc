@@ -249,16 +249,30 @@ class FastSearch final : public BeforeReadFailure {
   // header's name.
   void pass_marked() {
     const std::uint8_t* buffer = rec_.buffer.data();
-    if (!marks_fresh_) {
-      mark_block(run_.marking, buffer, rec_.count, marks_);
-      marks_fresh_ = true;
-    }
-    const PassedFields passed = pass_marked_fields(buffer, rec_.position, marks_,
+    mark();
+    const PassedFields passed = pass_marked_fields(rec_.buffer.data(), rec_.position, marks_,
                                                    StrArg(vars_.requested_command).view(run_));
     if (!passed.passed) return;
     rec_.position = static_cast<std::uint16_t>(passed.next);
     field_.set(buffer + passed.field_at, passed.field_length);
     if (passed.named) name_.set(buffer + passed.name_at, passed.name_length);
+  }
+
+  // Marks the block in the buffer, once.
+  void mark() {
+    if (marks_fresh_) return;
+    mark_block(run_.marking, rec_.buffer.data(), rec_.count, marks_);
+    marks_fresh_ = true;
+  }
+
+  // The length of the run of a plain field's bytes from `from` in the block:
+  // by the marks where there are marks, else by the stop list.
+  std::size_t plain_run(std::size_t from) {
+    if (run_.marking == MarkVariant::none) {
+      return kPlainStops.run_length({rec_.buffer.data() + from, rec_.count - from});
+    }
+    mark();
+    return first_plain_stop(marks_, from) - from;
   }
 
   // Reads the next block at a step's place: false at the end of the file.
@@ -299,7 +313,7 @@ class FastSearch final : public BeforeReadFailure {
     }
     if (buffer[start] == '"') return quoted(start);
     if (buffer[start] == '\t') return by_steps({});
-    const std::size_t raw = kPlainStops.run_length({buffer + start, count - start});
+    const std::size_t raw = plain_run(start);
     if (raw >= kRawPiece) return by_steps({});
     if (start + raw == count) return carried(buffer + start, raw);
     const FieldAction end = plain_action(buffer[start + raw]);
@@ -382,7 +396,7 @@ class FastSearch final : public BeforeReadFailure {
       }
       const std::uint8_t* buffer = rec_.buffer.data();
       const std::size_t count = rec_.count;
-      const std::size_t more = kPlainStops.run_length({buffer, count});
+      const std::size_t more = plain_run(0);
       if (length + more >= kRawPiece) return by_steps({carry_.data(), length});
       if (more < count) {
         const FieldAction end = plain_action(buffer[more]);
