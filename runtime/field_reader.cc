@@ -2,12 +2,15 @@
 // collects the raw text by the field rules (runtime/field_rules.h); the
 // second cuts the value out of it. Runs of bytes the rules only add are moved
 // from the channel's buffer whole, found a word at a time by stop lists made
-// from the same rules.
+// from the same rules. A plain field that lies whole in the buffer, the most
+// common kind, has its value cut from the buffer itself: the same bytes
+// taken, the same value made, without the copy into the raw text.
 #include "runtime/field_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "runtime/channels.h"
@@ -199,10 +202,52 @@ Temp cut_field(Run& run, Place at, RawText& raw) {
   return field;
 }
 
+// A plain field whose raw text lies whole in the channel's buffer, shorter
+// than a piece and ended there by a comma, or by a CR whose next byte is in
+// the buffer too: the value is cut from the buffer itself, as cut_field cuts
+// it from the piece, and the bytes are taken as the byte source takes them.
+// Any other field is left untouched (none), for the two stages.
+std::optional<Temp> read_buffered_plain(Run& run, Place at, ChannelRecord& rec) {
+  if (!rec.may_remain) return std::nullopt;
+  const std::uint8_t* buffer = rec.buffer.data();
+  const std::size_t count = rec.count;
+  std::size_t start = rec.position;
+  while (start < count && buffer[start] == ' ') ++start;
+  if (start == count) return std::nullopt;
+  // A quote begins a quoted field; a TAB or an LF first is passed over by
+  // the cut, and a NUL or 0x1A changes the raw text.
+  const std::uint8_t first = buffer[start];
+  if (first == '"' || first == '\t' || first == '\n' || first == 0 || first == kEndOfData) {
+    return std::nullopt;
+  }
+  const std::size_t raw = kPlainStops.run_length({buffer + start, count - start});
+  const std::size_t end = start + raw;
+  if (raw >= kRawPiece || end == count) return std::nullopt;
+  const std::uint8_t stop = buffer[end];
+  if (stop != ',' && stop != '\r') return std::nullopt;
+  std::size_t next = end + 1;
+  if (stop == '\r') {
+    if (next == count) return std::nullopt;
+    if (buffer[next] == '\n') {
+      ++next;
+    } else if (buffer[next] == kEndOfData) {
+      rec.may_remain = false;
+    }
+  }
+  rec.position = static_cast<std::uint16_t>(next);
+  std::size_t n = raw;
+  while (n > 0 && buffer[start + n - 1] == ' ') --n;
+  Temp field = new_temporary(run, at, n);
+  if (n != 0) std::memcpy(text_bytes(run, field), buffer + start, n);
+  return field;
+}
+
 }  // namespace
 
 Temp read_field(Run& run, Place at, int channel) {
-  ByteSource in(run, at, open_channel(run, at, channel));
+  ChannelRecord& rec = open_channel(run, at, channel);
+  if (std::optional<Temp> field = read_buffered_plain(run, at, rec)) return std::move(*field);
+  ByteSource in(run, at, rec);
   RawText raw(run, at);
   collect_raw_text(run, at, in, raw);
   return cut_field(run, at, raw);
