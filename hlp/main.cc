@@ -238,6 +238,10 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
     std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), std::strerror(errno));
     return kUsage;
   }
+  // The pass takes 512 bytes at a time; the system is asked for 64 KB. The
+  // buffer lives until the file is closed, below.
+  std::vector<char> buffer(std::size_t{1} << 16);
+  std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
   ScanSettings settings;
   settings.directory = *directory;
   settings.width = width;
