@@ -1,8 +1,8 @@
 // Benchmarks of the help lookup's reading, in process on the fake platform:
 // read_field over a whole help file, and a whole run whose topic stands last,
 // both in bytes of help file per second.
-#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 
 #include <string>
 
