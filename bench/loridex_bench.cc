@@ -2,8 +2,8 @@
 // read_field over a whole help file, and a whole run whose topic stands last,
 // both in bytes of help file per second.
 #include <benchmark/benchmark.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <string>
 
 #include "bench/help_files.h"
