@@ -49,7 +49,8 @@ enum class MarkVariant : std::uint8_t {
 void mark_block(MarkVariant variant, const std::uint8_t* bytes, std::size_t count,
                 BlockMarks& marks);
 
-// The variants this CPU runs, none first and the fastest last.
+// The variants this CPU runs: none first, then the plain C++ marks, then the
+// vector ones, slower before faster.
 std::span<const MarkVariant> marking_variants();
 
 // The variant a run uses: the fastest this CPU runs; none where only the
