@@ -30,15 +30,17 @@ constexpr std::size_t channel_block_length(std::size_t name_length) { return 542
 
 // One open channel. Its fields live here; the string space holds its room.
 struct ChannelRecord {
-  std::uint8_t number = 0;                        // the channel's number, 1 to 255
-  std::uint8_t mode = 1;                          // 1: sequential input, the only mode
-  int handle = -1;                                // the system's handle of the open file
-  bool may_remain = true;                         // cleared the first time the end of data is met
-  std::uint16_t buffer_size = kBlockSize;         // the most bytes one read takes
-  std::uint16_t count = 0;                        // the valid bytes of the buffer
-  std::uint16_t position = 0;                     // the index of the next byte to deliver
-  std::array<std::uint8_t, kBlockSize> buffer{};  // the block read last
-  std::string resolved_name;                      // absolute, a to z in capitals
+  std::uint8_t number = 0;                 // the channel's number, 1 to 255
+  std::uint8_t mode = 1;                   // 1: sequential input, the only mode
+  int handle = -1;                         // the system's handle of the open file
+  bool may_remain = true;                  // cleared the first time the end of data is met
+  std::uint16_t buffer_size = kBlockSize;  // the most bytes one read takes
+  std::uint16_t count = 0;                 // the valid bytes of the buffer
+  std::uint16_t position = 0;              // the index of the next byte to deliver
+  // The block read last; it begins a cache line, so the system's copy into it
+  // and the loads that mark it take eight whole lines.
+  alignas(64) std::array<std::uint8_t, kBlockSize> buffer{};
+  std::string resolved_name;    // absolute, a to z in capitals
   StringSpace::Owner room = 0;  // the string-space block that holds the record's room
 };
 
