@@ -250,7 +250,7 @@ class FastSearch final : public BeforeReadFailure {
   void pass_marked() {
     const std::uint8_t* buffer = rec_.buffer.data();
     mark();
-    const PassedFields passed = pass_marked_fields(rec_.buffer.data(), rec_.position, marks_,
+    const PassedFields passed = pass_marked_fields(buffer, rec_.position, marks_,
                                                    StrArg(vars_.requested_command).view(run_));
     if (!passed.passed) return;
     rec_.position = static_cast<std::uint16_t>(passed.next);
