@@ -30,14 +30,12 @@ inline constexpr std::array<bool, 256> kInteresting = [] {
 }();
 
 // The findings of single bytes: UTF-8 sequences and the byte-order mark, line
-// ends other than CR LF, NUL, and the end-of-data byte. Keeps the last blocks,
-// so that the bytes around where the channel stands can be looked at.
+// ends other than CR LF, NUL, and the end-of-data byte.
 class ByteScan {
  public:
   ByteScan(Findings& findings, LineIndex& lines) : findings_(findings), lines_(lines) {}
 
   void feed(const std::uint8_t* p, std::size_t n) {
-    keep(p, n);
     for (std::size_t i = 0; i < n; ++i) {
       // Runs of bytes that need no look, many at a time.
       if (expect_ == 0 && !pending_cr_ && !after_end_) {
@@ -69,7 +67,7 @@ class ByteScan {
           }
           ++line_;
           line_start_ = at + 1;
-          lines_.add_line_start(at + 1);
+          lines_.add_line_start(at + 1, i + 1 < n && p[i + 1] == '*');
           break;
         }
         case '\r':
@@ -116,11 +114,6 @@ class ByteScan {
   }
 
   std::uint64_t delivered() const { return offset_; }
-  // The byte at `offset`, if it is still kept.
-  std::optional<std::uint8_t> byte_at(std::uint64_t offset) const {
-    if (offset < kept_from_ || offset >= offset_) return std::nullopt;
-    return static_cast<std::uint8_t>(kept_[offset - kept_from_]);
-  }
   // Where the readable data ends: at the end-of-data byte, or on the last line with text.
   std::pair<std::uint64_t, std::uint64_t> last_position() const {
     if (end_of_data_) return {end_line_, end_column_};
@@ -158,10 +151,10 @@ class ByteScan {
                             bits(_mm_cmpeq_epi8(v, end));
       if (rare != 0) break;
       for (unsigned l = lfs; l != 0; l &= l - 1) {
-        const std::uint64_t start = offset_ + i + static_cast<unsigned>(std::countr_zero(l)) + 1;
+        const std::size_t next = i + static_cast<unsigned>(std::countr_zero(l)) + 1;
         ++line_;
-        line_start_ = start;
-        lines_.add_line_start(start);
+        line_start_ = offset_ + next;
+        lines_.add_line_start(line_start_, next < n && p[next] == '*');
       }
       i += 16;
     }
@@ -196,16 +189,6 @@ class ByteScan {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
     return (((w - kOnes * 0x20) | w) & kHigh) == 0;
-  }
-
-  void keep(const std::uint8_t* p, std::size_t n) {
-    constexpr std::size_t kKeep = 2 * kBlockSize;
-    kept_.append(reinterpret_cast<const char*>(p), n);
-    if (kept_.size() > 2 * kKeep) {
-      const std::size_t drop = kept_.size() - kKeep;
-      kept_.erase(0, drop);
-      kept_from_ += drop;
-    }
   }
 
   void sequence_complete() {
@@ -257,8 +240,6 @@ class ByteScan {
   char32_t code_point_ = 0;
   std::uint64_t utf8_line_ = 0;  // the last line with a UTF-8 finding
   std::uint64_t nul_line_ = 0;
-  std::string kept_;
-  std::uint64_t kept_from_ = 0;
 };
 
 }  // namespace loridex::hlp

@@ -106,8 +106,17 @@ std::string printable(std::string_view bytes) {
 }
 
 void append_printable(std::string& out, std::string_view bytes) {
-  for (const char c : bytes) {
+  const auto plain = [](char c) {
     const auto b = static_cast<std::uint8_t>(c);
+    return b >= 0x20 && b < 0x7F;
+  };
+  for (std::size_t at = 0; at < bytes.size();) {
+    // A run of printable ASCII, the most of most texts, goes in at once.
+    std::size_t run = at;
+    while (run < bytes.size() && plain(bytes[run])) ++run;
+    out.append(bytes.data() + at, run - at);
+    if (run == bytes.size()) break;
+    const auto b = static_cast<std::uint8_t>(bytes[run]);
     if (b == '\t') {
       out += "\\t";
     } else if (b == '\r') {
@@ -118,11 +127,10 @@ void append_printable(std::string& out, std::string_view bytes) {
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02X", b);
       out += hex;
-    } else if (b < 0x80) {
-      out += c;
     } else {
       out += cp850_glyph(b);
     }
+    at = run + 1;
   }
 }
 

@@ -22,9 +22,10 @@ inline void append_diagnostic(std::string& out, std::string_view file, const Dia
   out += file;
   for (const std::uint64_t n : {d.line, d.column}) {
     out += ':';
-    out.append(number, std::to_chars(number, number + sizeof number, n).ptr);
+    const char* end = std::to_chars(number, number + sizeof number, n).ptr;
+    out.append(number, static_cast<std::size_t>(end - number));
   }
-  out += d.error ? ": error: " : ": warning: ";
+  out += d.error ? std::string_view(": error: ") : std::string_view(": warning: ");
   out += d.message;
 }
 

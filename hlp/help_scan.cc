@@ -38,6 +38,8 @@ namespace loridex::hlp {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::size_t kCapacity = StringSpace::kCapacity;
 constexpr int kChannel = 1;
 
@@ -58,15 +60,18 @@ std::size_t reading_room(std::size_t raw, std::size_t value) {
   return std::max({last_join, close, room(raw + 1) + room(value)});
 }
 
-// A name as a message quotes it: UTF-8, control bytes escaped, long ones cut.
-std::string quoted(std::string_view bytes) {
+// Appends a name as a message quotes it: UTF-8, control bytes escaped, long ones cut.
+void append_quoted(std::string& text, std::string_view bytes) {
   constexpr std::size_t kShown = 60;
-  std::string text;
-  text.reserve(std::min(bytes.size(), kShown) + 8);
   text += '\'';
   append_printable(text, bytes.substr(0, kShown));
   if (bytes.size() > kShown) text += "...";
   text += '\'';
+}
+
+std::string quoted(std::string_view bytes) {
+  std::string text;
+  append_quoted(text, bytes);
   return text;
 }
 
@@ -76,7 +81,7 @@ std::string error_words(Error e) {
 
 // A field as the pass meets it.
 struct Field {
-  std::string value;
+  std::string_view value;              // in the string space, valid until the pass releases it
   std::uint64_t line = 0, column = 0;  // of its first byte other than a space or TAB
   std::uint64_t start = 0;             // the offset where its reading began
   std::uint64_t start_column = 0;      // the column there
@@ -87,9 +92,9 @@ struct Field {
   bool tab_quote = false;                      // a TAB, then the double quote
   std::uint8_t last = 0;                       // the last byte it took
 
-  // Empty again, keeping the value's memory.
+  // Empty again.
   void reset() {
-    value.clear();
+    value = {};
     line = column = start = start_column = need = end_line = end_column = 0;
     end = End::line;
     quoted = tab_quote = false;
@@ -149,12 +154,13 @@ class Pass {
       close_all(*run_, site::close_command);
       open_input(*run_, site::open_help, "LORIDEX.HLP", kChannel);
       help_record_ = run_->strings.room_in_use();
+      help_ = run_->channels.records[kChannel].get();
     } catch (const ProcessEnded&) {
       problem = "the in-memory run could not start";
       return false;
     }
     std::optional<ReadFailure> failure;
-    Field f;  // one for every field, so that its value's memory is reused
+    Field f;
     for (std::uint64_t count = 0;; ++count) {
       if (settings_.progress && count % 256 == 0) {
         settings_.progress(scan_.delivered(), settings_.size);
@@ -178,6 +184,10 @@ class Pass {
         continue;
       }
       field(f);
+      if (!release_value()) {
+        problem = "reading failed";
+        return false;
+      }
     }
     if (failure) {
       announce();
@@ -204,61 +214,48 @@ class Pass {
     } catch (const ProcessEnded&) {
       return false;
     }
+    help_ = run_->channels.records[kChannel].get();
     return true;
   }
 
-  std::uint64_t consumed() {
-    const ChannelRecord& rec = *run_->channels.records[kChannel];
-    return platform_.position() - (rec.count - rec.position);
-  }
+  // The offset of the next byte the reader takes.
+  std::uint64_t consumed() const { return platform_.position() - (help_->count - help_->position); }
 
-  // Reads one field with the real reader; what it took, or how it failed.
+  // Reads one field with the real reader; what it took, or how it failed. Its
+  // value stays in the string space until release_value.
   std::optional<ReadFailure> read_next(Field& f) {
     const std::uint64_t start = consumed();
-    // The column of the field's first byte other than a space or TAB, as far
-    // as the kept bytes show; whether it opens with a double quote.
-    std::uint64_t first = start;
-    bool tab = false;
-    for (;;) {
-      const auto b = scan_.byte_at(first);
-      if (!b && first == scan_.delivered()) {
-        // Nothing buffered yet: the reader fetches the next block.
-        break;
-      }
-      if (!b || (*b != ' ' && *b != '\t')) {
-        f.quoted = b && *b == '"' && !tab;
-        f.tab_quote = b && *b == '"' && tab;
-        break;
-      }
-      tab = tab || *b == '\t';
-      ++first;
-    }
     f.start = start;
     std::tie(f.line, f.column) = lines_.at(start);
     f.start_column = f.column;
     findings_.flush_before(f.line);
-    if (first != start) f.column += first - start;
+    // The field's first byte other than a space or TAB, as far as the bytes
+    // at hand show; where they end first, the rest once the reader has them.
+    std::uint64_t first = start;
+    bool tab = false;
+    const bool found = first_byte(first, tab, f);
     const std::size_t base = run_->strings.room_in_use();
     run_->strings.restart_peak();
+    std::optional<ReadFailure> failure;
     try {
       Temp t = read_field(*run_, site::read_help, kChannel);
       f.need = run_->strings.peak_in_use() - base;
-      StrArg arg(std::move(t));
-      f.value = arg.view(*run_);
-      arg.done(*run_, site::read_help);
+      value_.emplace(std::move(t));
+      f.value = value_->view(*run_);
     } catch (const ProcessEnded&) {
       const std::size_t need = run_->strings.peak_in_use() - base;
-      return ReadFailure{reported_error(), need};
+      failure = ReadFailure{reported_error(), need};
     }
-    if (first == start && !f.quoted && !f.tab_quote) {
-      // The field began in a block fetched during the read: look again.
-      const auto b = scan_.byte_at(start);
-      f.quoted = b && *b == '"';
-    }
+    if (!found) first_byte(first, tab, f);
+    f.column += first - start;
+    if (failure) return failure;
     const std::uint64_t end = consumed();
-    const auto last = scan_.byte_at(end - 1);
+    // The last byte taken is most often still in the channel's buffer.
+    const auto last = help_->position > 0
+                          ? std::optional<std::uint8_t>(help_->buffer[help_->position - 1])
+                          : platform_.byte_at(end - 1);
     f.last = last.value_or(0);
-    if (!run_->channels.records[kChannel]->may_remain) {
+    if (!help_->may_remain) {
       f.end = Field::End::data;
     } else if (last == ',') {
       f.end = Field::End::comma;
@@ -267,8 +264,50 @@ class Pass {
     } else {
       f.end = Field::End::other;
     }
-    std::tie(f.end_line, f.end_column) = lines_.at(end > start ? end - 1 : start);
+    // Where the field ends matters for a comma, which the next field's
+    // findings name, and for a quoted field, which may span lines.
+    if (f.end == Field::End::comma || f.quoted || f.tab_quote) {
+      std::tie(f.end_line, f.end_column) = lines_.at(end > start ? end - 1 : start);
+    }
     return std::nullopt;
+  }
+
+  // Passes the spaces and TABs from `first` on among the bytes at hand,
+  // noting a TAB; at the first other byte notes whether it is a double quote
+  // that opens a quoted field, or one after a TAB. False when the bytes at
+  // hand end first.
+  bool first_byte(std::uint64_t& first, bool& tab, Field& f) const {
+    // Most often it is the byte that waits at the front of the channel's buffer.
+    if (!tab && first == consumed() && help_->position < help_->count) {
+      const std::uint8_t b = help_->buffer[help_->position];
+      if (b != ' ' && b != '\t') {
+        f.quoted = b == '"';
+        return true;
+      }
+    }
+    for (;; ++first) {
+      const auto b = platform_.byte_at(first);
+      if (!b) return false;
+      if (*b != ' ' && *b != '\t') {
+        f.quoted = *b == '"' && !tab;
+        f.tab_quote = *b == '"' && tab;
+        return true;
+      }
+      tab = tab || *b == '\t';
+    }
+  }
+
+  // Gives the value of the field read last back to the string space; false
+  // when the run ends there instead.
+  bool release_value() {
+    if (!value_) return true;
+    try {
+      value_->done(*run_, site::read_help);
+    } catch (const ProcessEnded&) {
+      return false;
+    }
+    value_.reset();
+    return true;
   }
 
   Error reported_error() const {
@@ -325,11 +364,30 @@ class Pass {
     }
   }
 
+  // Where a file has many topics, the topic index is large and the slot of
+  // each name far off in memory. The slot of the next header's name, as the
+  // bytes at hand show it, is fetched while this topic is read, so that the
+  // check of that name finds it in the cache. A wrong guess costs only time.
+  void fetch_next_header_slot() {
+    constexpr std::size_t kLinesAhead = 64;
+    const std::uint64_t header = lines_.next_star_line(kLinesAhead);
+    if (header == 0) return;
+    // The name begins after '*' and one more byte, as the lookup cuts it.
+    const std::string_view line = platform_.ahead(header);
+    if (line.size() < 2) return;
+    const std::string_view name = line.substr(2);
+    std::size_t length = 0;
+    while (length < name.size() && name[length] != '\r' && name[length] != '\n' &&
+           name[length] != ',') {
+      ++length;
+    }
+    while (length > 0 && name[length - 1] == ' ') --length;
+    names_.prefetch(NameIndex::hash(name.substr(0, length)));
+  }
+
   void field(const Field& f) {
     const bool star = !f.value.empty() && f.value[0] == '*';
-    if (star && f.value.size() > 2 && region_ != Region::after_end) {
-      names_.prefetch(NameIndex::hash(std::string_view(f.value).substr(2)));
-    }
+    if (star && f.value.size() > 2 && region_ != Region::after_end) fetch_next_header_slot();
     after_comma_or_quote(f);
     if (region_ == Region::after_end) {
       if (star && f.value.size() > 2) header_after_end(f);
@@ -374,22 +432,25 @@ class Pass {
     }
     if (previous_end_ == Field::End::comma && f.line == previous_end_line_) {
       const bool star = !f.value.empty() && f.value[0] == '*';
-      std::string message;
+      // Built in memory kept from one to the next: a file may have a comma on
+      // every other line.
+      std::string& m = message_;
+      m.clear();
       if (just_headed_ && !star) {
-        message = "comma in the topic header: " + quoted(f.value) +
-                  " becomes the first line of the body of " + quoted(topic_.entry.name);
+        m += "comma in the topic header: "sv;
+        append_quoted(m, f.value);
+        m += " becomes the first line of the body of "sv;
+        append_quoted(m, topic_.entry.name);
       } else if (region_ == Region::body && !star) {
-        message.reserve(96 + f.value.size());
-        message = "comma outside double quotes splits the line: ";
-        message += quoted(f.value);
-        message += " is printed on a line of its own";
+        m += "comma outside double quotes splits the line: "sv;
+        append_quoted(m, f.value);
+        m += " is printed on a line of its own"sv;
       } else if (star && region_ != Region::after_end) {
-        message = "comma outside double quotes: the text after it, " + quoted(f.value) +
-                  ", is read as a field that begins with '*'";
+        m += "comma outside double quotes: the text after it, "sv;
+        append_quoted(m, f.value);
+        m += ", is read as a field that begins with '*'"sv;
       }
-      if (!message.empty()) {
-        findings_.add({previous_end_line_, previous_end_column_, false, std::move(message)});
-      }
+      if (!m.empty()) findings_.add(previous_end_line_, previous_end_column_, false, m);
     } else if (previous_end_ == Field::End::other && previous_quoted_ &&
                region_ != Region::after_end) {
       findings_.add({f.line, f.column, false,
@@ -401,9 +462,8 @@ class Pass {
 
   void quote_findings(const Field& f) {
     if (region_ == Region::after_end || !settings_.findings) return;
-    const bool lines =
-        (f.quoted || f.tab_quote) &&
-        std::any_of(f.value.begin(), f.value.end(), [](char c) { return c == '\r' || c == '\n'; });
+    const bool lines = (f.quoted || f.tab_quote) && (f.value.find('\r') != std::string_view::npos ||
+                                                     f.value.find('\n') != std::string_view::npos);
     if (f.quoted && f.end == Field::End::data && f.last != '"') {
       findings_.add({f.line, f.column, true,
                      "this double quote is never closed: the rest of the file is one field"});
@@ -501,7 +561,10 @@ class Pass {
                          std::to_string(first) + " first, so this one is never printed"});
       return;
     }
-    if (!requestable(name)) {
+    // A name needs double quotes in the command file when the field rules
+    // would change it; then a double quote inside it cannot be asked for.
+    const bool quotes = needs_quotes(name);
+    if (quotes && name.find('"') != std::string_view::npos) {
       topic_.entry.state = "unreachable: no command names it";
       findings_.add({f.line, f.column, true,
                      "no command can name the topic " + quoted(name) +
@@ -509,7 +572,7 @@ class Pass {
       return;
     }
     const std::size_t command = 2 * room(length);
-    const std::size_t raw = needs_quotes(name) ? length + 1 : length;  // with its opening quote
+    const std::size_t raw = quotes ? length + 1 : length;  // with its opening quote
     if (command_record_ + std::max(reading_room(raw, length), command) > kCapacity) {
       topic_.entry.error = static_cast<int>(Error::out_of_string_space);
       topic_.entry.state = error_words(Error::out_of_string_space) + " at the command";
@@ -548,12 +611,6 @@ class Pass {
     // topic name; the raw command until the first body field replaces it.
     topic_.body_base = help_record_ + room(length) + room(f.value.size()) + room(length);
     topic_.previous = room(length);
-  }
-
-  // A name needs double quotes in the command file when the field rules would
-  // change it; a double quote or a line end inside it cannot be asked for.
-  static bool requestable(std::string_view name) {
-    return !needs_quotes(name) || name.find('"') == std::string_view::npos;
   }
 
   void header_shape(const Field& f, std::string_view name) {
@@ -665,10 +722,7 @@ class Pass {
 
   // Scans the bytes that the reader never took.
   bool drain(std::string& problem) {
-    std::uint8_t block[1 << 16];
-    for (;;) {
-      if (platform_.take(block, sizeof block) == 0) break;
-    }
+    platform_.read_rest();
     if (platform_.failed()) {
       problem = "reading failed";
       return false;
@@ -690,7 +744,10 @@ class Pass {
   LineIndex lines_;
   ByteScan scan_;
   StreamedPlatform platform_;
-  std::unique_ptr<Run> run_;  // replaced when a reading ends the run
+  std::unique_ptr<Run> run_;       // replaced when a reading ends the run
+  ChannelRecord* help_ = nullptr;  // the run's channel on the help file
+  std::optional<StrArg> value_;    // the value of the field read last, until released
+  std::string message_;            // the text of a frequent finding, its memory kept
   NameIndex names_;
   std::size_t command_record_ = 0;  // the room of the command file's channel record
   std::size_t help_record_ = 0;     // the room of the help file's channel record

@@ -2,6 +2,7 @@
 // topics, shows the answer loridex gives for a name, and converts between
 // UTF-8 and code page 850. Exit status: 0 when all is well, 1 for findings or
 // a failed conversion, 2 for a usage error or a file that cannot be read.
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -238,10 +239,8 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
     std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), std::strerror(errno));
     return kUsage;
   }
-  // The pass takes 512 bytes at a time; the system is asked for 64 KB. The
-  // buffer lives until the file is closed, below.
-  std::vector<char> buffer(std::size_t{1} << 16);
-  std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+  // The pass reads large pieces itself: no buffer between.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   ScanSettings settings;
   settings.directory = *directory;
   settings.width = width;
@@ -263,19 +262,40 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
   return kOk;
 }
 
+// Lines for standard output, written a large piece at a time: a file may
+// have a finding or a topic on every other line.
+class Lines {
+ public:
+  std::string& text() { return text_; }
+  // Writes the lines held once they are many, or at once with `now`.
+  void written(bool now) {
+    if (now || text_.size() >= kPiece) flush();
+  }
+  void flush() {
+    write_out(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string text_;
+};
+
 class CheckSink final : public ScanSink {
  public:
   CheckSink(std::string file, Progress& progress)
       : file_(std::move(file)), progress_(progress), same_terminal_(stream_is_terminal(1)) {}
+  // On the terminal that shows the progress, each finding goes out at once,
+  // the progress line taken away first.
   void finding(const Diagnostic& d) override {
     if (same_terminal_) progress_.clear();
-    line_.clear();
-    append_diagnostic(line_, file_, d);
-    line_ += '\n';
-    write_out(line_);
+    append_diagnostic(lines_.text(), file_, d);
+    lines_.text() += '\n';
+    lines_.written(same_terminal_);
     ++(d.error ? errors : warnings);
   }
   void topic(const TopicEntry&) override {}
+  void flush() { lines_.flush(); }
   int errors = 0;
   int warnings = 0;
 
@@ -283,7 +303,7 @@ class CheckSink final : public ScanSink {
   std::string file_;
   Progress& progress_;
   bool same_terminal_;
-  std::string line_;  // the line being written, its memory kept
+  Lines lines_;
 };
 
 std::string plural(int n, std::string_view word) {
@@ -300,6 +320,7 @@ int check(const Arguments& a) {
     CheckSink sink(name, progress);
     const int s = scan(name, a.width, sink, &progress);
     progress.clear();
+    sink.flush();
     std::fflush(stdout);
     errors += sink.errors;
     warnings += sink.warnings;
@@ -316,29 +337,39 @@ int check(const Arguments& a) {
   return status;
 }
 
+void append_number(std::string& out, std::uint64_t n) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
 class ListSink final : public ScanSink {
  public:
   void finding(const Diagnostic&) override {}
   void topic(const TopicEntry& t) override {
-    line_ = std::to_string(t.line);
-    line_ += '\t';
-    line_ += printable(t.name);
-    line_ += '\t';
-    line_ += std::to_string(t.body_lines);
-    line_ += '\t';
-    line_ += t.state;
-    line_ += '\n';
-    write_out(line_);
+    std::string& out = lines_.text();
+    append_number(out, t.line);
+    out += '\t';
+    append_printable(out, t.name);
+    out += '\t';
+    append_number(out, t.body_lines);
+    out += '\t';
+    out += t.state;
+    out += '\n';
+    lines_.written(false);
   }
+  void flush() { lines_.flush(); }
 
  private:
-  std::string line_;  // the line being written, its memory kept
+  Lines lines_;
 };
 
 int list(const Arguments& a) {
   if (a.operands.size() != 1) return usage_error("list takes one help file", "list");
   ListSink sink;
-  return scan(a.operands[0], 80, sink, nullptr, false);
+  const int status = scan(a.operands[0], 80, sink, nullptr, false);
+  sink.flush();
+  return status;
 }
 
 // The command as the host would write it: UTF-8 given on the command line

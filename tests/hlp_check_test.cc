@@ -135,6 +135,15 @@ const CheckCase kCases[] = {
       "prints it, then ends in " +
           kPastEnd,
       "T.HLP:4:1: " + kNoMarker}},
+    // The reader takes 512 bytes at a time: the spaces ahead of this quote
+    // run across the end of the first block.
+    {"double quote after spaces across a block's end",
+     "* DIR\r\n" + std::string(493, 'x') + "\r\n" + std::string(20, ' ') + "\"open\r\nx\r\n**\r\n",
+     {"T.HLP:3:21: error: this double quote is never closed: the rest of the file is one field",
+      "T.HLP:5:1: error: the body of 'DIR' (line 1) runs to the end of the file: its lookup "
+      "prints it, then ends in " +
+          kPastEnd,
+      "T.HLP:5:1: " + kNoMarker}},
     {"text outside every topic", "* DIR\r\nx\r\n*\r\nstray\r\n**\r\n", {"T.HLP:4:1: " + kOutside}},
     {"spaces after the last line end",
      "* DIR\r\nx\r\n*\r\n   ",
