@@ -122,45 +122,81 @@ class ByteScan {
   }
 
  private:
-  // Passes whole chunks of sixteen bytes whose only bytes of note are CR LF
-  // line ends and lead bytes that no continuation byte follows, noting the
-  // lines that begin in them. Gives the index where a byte needs a look.
+  // Passes whole chunks of 64, then of sixteen bytes whose only bytes of note
+  // are CR LF line ends and lead bytes that no continuation byte follows,
+  // noting the lines that begin in them. Gives the index where a byte needs a
+  // look.
   std::size_t skip_lines(const std::uint8_t* p, std::size_t i, std::size_t n) {
 #if defined(__SSE2__)
-    const auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    i = skip_chunks<4>(p, i, n);
+    i = skip_chunks<1>(p, i, n);
+#endif
+    return i;
+  }
+
+#if defined(__SSE2__)
+  // The bytes of note in a chunk of 16 * kParts bytes, a bit a byte.
+  struct Marks {
+    std::uint64_t lf = 0, cr = 0;
+    std::uint64_t lead = 0;  // 0xC2 to 0xF4, which may begin a UTF-8 sequence
+    std::uint64_t cont = 0;  // 0x80 to 0xBF, which may go on with one
+    std::uint64_t stop = 0;  // NUL and the end-of-data byte
+  };
+
+  template <int kParts>
+  static Marks marks_of(const std::uint8_t* p) {
+    const auto bits = [](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+    };
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i nul = _mm_setzero_si128();
     const __m128i end = _mm_set1_epi8(static_cast<char>(kEndOfData));
     const __m128i lead_low = _mm_set1_epi8(static_cast<char>(0xC2));
-    const __m128i lead_high = _mm_set1_epi8(static_cast<char>(0xF4));
-    const __m128i cont_high = _mm_set1_epi8(static_cast<char>(0xBF));
+    const __m128i lead_span = _mm_set1_epi8(static_cast<char>(0xF4 - 0xC2));
+    const __m128i top_two = _mm_set1_epi8(static_cast<char>(0xC0));
     const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
-    while (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const unsigned lfs = bits(_mm_cmpeq_epi8(v, lf));
-      const unsigned crs = bits(_mm_cmpeq_epi8(v, cr));
-      const unsigned leads = bits(_mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lead_low), v),
-                                                _mm_cmpeq_epi8(_mm_min_epu8(v, lead_high), v)));
-      const unsigned conts = bits(_mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, high), v),
-                                                _mm_cmpeq_epi8(_mm_min_epu8(v, cont_high), v)));
+    Marks m;
+    for (int part = 0; part < kParts; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+      const int shift = 16 * part;
+      m.lf |= bits(_mm_cmpeq_epi8(v, lf)) << shift;
+      m.cr |= bits(_mm_cmpeq_epi8(v, cr)) << shift;
+      // A byte from 0xC2 to 0xF4 is, less 0xC2, at most 0xF4 - 0xC2 (unsigned).
+      const __m128i above_low = _mm_sub_epi8(v, lead_low);
+      m.lead |= bits(_mm_cmpeq_epi8(_mm_min_epu8(above_low, lead_span), above_low)) << shift;
+      m.cont |= bits(_mm_cmpeq_epi8(_mm_and_si128(v, top_two), high)) << shift;
+      m.stop |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, end))) << shift;
+    }
+    return m;
+  }
+
+  // Passes whole chunks of 16 * kParts bytes, as skip_lines says.
+  template <int kParts>
+  std::size_t skip_chunks(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    constexpr std::size_t kChunk = 16 * kParts;
+    constexpr std::uint64_t kLast = std::uint64_t{1} << (kChunk - 1);
+    while (i + kChunk <= n) {
+      const Marks m = marks_of<kParts>(p + i);
       const unsigned before = i > 0 ? p[i - 1] : (offset_ > 0 ? last_byte_ : 0);
-      const unsigned cr_before = (crs << 1 | (before == '\r' ? 1u : 0u)) & 0xFFFF;
-      const unsigned rare = (lfs & ~cr_before) | (crs & ~(lfs >> 1)) | (leads & (conts >> 1)) |
-                            (leads & 0x8000) | bits(_mm_cmpeq_epi8(v, nul)) |
-                            bits(_mm_cmpeq_epi8(v, end));
+      const std::uint64_t cr_before = m.cr << 1 | (before == '\r' ? 1u : 0u);
+      // An LF without CR before it, a CR without LF after it (or at the end,
+      // where the next byte is not seen), a lead byte that a continuation
+      // byte follows (or at the end), NUL or the end-of-data byte.
+      const std::uint64_t rare = (m.lf & ~cr_before) | (m.cr & ~(m.lf >> 1)) |
+                                 (m.lead & (m.cont >> 1)) | (m.lead & kLast) | m.stop;
       if (rare != 0) break;
-      for (unsigned l = lfs; l != 0; l &= l - 1) {
+      for (std::uint64_t l = m.lf; l != 0; l &= l - 1) {
         const std::size_t next = i + static_cast<unsigned>(std::countr_zero(l)) + 1;
         ++line_;
         line_start_ = offset_ + next;
         lines_.add_line_start(line_start_, next < n && p[next] == '*');
       }
-      i += 16;
+      i += kChunk;
     }
-#endif
     return i;
   }
+#endif
 
   // The first index from i on, in steps, where a byte may need a look.
   static std::size_t skip_plain(const std::uint8_t* p, std::size_t i, std::size_t n) {

@@ -92,6 +92,7 @@ class Findings {
 class LineIndex {
  public:
   void add_line_start(std::uint64_t offset, bool star) {
+    drop_passed();
     starts_.push_back(offset | (star ? kStar : 0));
   }
   std::pair<std::uint64_t, std::uint64_t> at(std::uint64_t offset) {
@@ -100,7 +101,6 @@ class LineIndex {
       line_start_ = starts_[next_] & ~kStar;
       ++next_;
     }
-    drop_passed();
     return {line_, offset - line_start_ + 1};
   }
   // The start of the first line not yet passed that begins with '*', among

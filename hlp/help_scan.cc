@@ -167,7 +167,7 @@ class Pass {
       }
       f.reset();
       try {
-        if (at_end(*run_, site::test_help_end, kChannel)) break;
+        if (help_at_end()) break;
       } catch (const ProcessEnded&) {
         problem = "reading failed";
         return false;
@@ -218,6 +218,18 @@ class Pass {
     return true;
   }
 
+  // Whether the help file's data is used up, as the lookup tests it ahead of
+  // each field. Where a byte other than the end-of-data byte waits in the
+  // channel's buffer the answer is no without asking: the test would take that
+  // byte and put it back, and change nothing.
+  bool help_at_end() {
+    if (help_->may_remain && help_->position < help_->count &&
+        help_->buffer[help_->position] != kEndOfData) {
+      return false;
+    }
+    return at_end(*run_, site::test_help_end, kChannel);
+  }
+
   // The offset of the next byte the reader takes.
   std::uint64_t consumed() const { return platform_.position() - (help_->count - help_->position); }
 
@@ -229,11 +241,14 @@ class Pass {
     std::tie(f.line, f.column) = lines_.at(start);
     f.start_column = f.column;
     findings_.flush_before(f.line);
-    // The field's first byte other than a space or TAB, as far as the bytes
-    // at hand show; where they end first, the rest once the reader has them.
+    // The field's shape (where its text begins, how it ends) matters only
+    // for the findings. Its first byte other than a space or TAB is looked
+    // for among the bytes at hand; where they end first, the rest is looked
+    // at once the reader has them.
+    const bool shape = settings_.findings;
     std::uint64_t first = start;
     bool tab = false;
-    const bool found = first_byte(first, tab, f);
+    const bool found = !shape || first_byte(first, tab, f);
     const std::size_t base = run_->strings.room_in_use();
     run_->strings.restart_peak();
     std::optional<ReadFailure> failure;
@@ -248,7 +263,13 @@ class Pass {
     }
     if (!found) first_byte(first, tab, f);
     f.column += first - start;
-    if (failure) return failure;
+    if (!failure && shape) ending(f, start);
+    return failure;
+  }
+
+  // How the field read last ended: at a comma, a line end, the end of the
+  // data or another byte, and where.
+  void ending(Field& f, std::uint64_t start) {
     const std::uint64_t end = consumed();
     // The last byte taken is most often still in the channel's buffer.
     const auto last = help_->position > 0
@@ -264,12 +285,11 @@ class Pass {
     } else {
       f.end = Field::End::other;
     }
-    // Where the field ends matters for a comma, which the next field's
-    // findings name, and for a quoted field, which may span lines.
+    // Where it ends matters for a comma, which the next field's findings
+    // name, and for a quoted field, which may span lines.
     if (f.end == Field::End::comma || f.quoted || f.tab_quote) {
       std::tie(f.end_line, f.end_column) = lines_.at(end > start ? end - 1 : start);
     }
-    return std::nullopt;
   }
 
   // Passes the spaces and TABs from `first` on among the bytes at hand,
@@ -412,7 +432,7 @@ class Pass {
       findings_.add(
           {f.line, f.column, false, "this line lies outside every topic and is never printed"});
     }
-    quote_findings(f);
+    if (settings_.findings) quote_findings(f);
     remember(f);
   }
 
@@ -461,7 +481,7 @@ class Pass {
   }
 
   void quote_findings(const Field& f) {
-    if (region_ == Region::after_end || !settings_.findings) return;
+    if (region_ == Region::after_end) return;
     const bool lines = (f.quoted || f.tab_quote) && (f.value.find('\r') != std::string_view::npos ||
                                                      f.value.find('\n') != std::string_view::npos);
     if (f.quoted && f.end == Field::End::data && f.last != '"') {
@@ -481,7 +501,7 @@ class Pass {
 
   void body_line(const Field& f) {
     ++topic_.entry.body_lines;
-    quote_findings(f);
+    if (settings_.findings) quote_findings(f);
     if (!topic_.live) return;
     const std::size_t reading = topic_.body_base + topic_.previous + f.need;
     const std::size_t cut =

@@ -239,8 +239,10 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
     std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), std::strerror(errno));
     return kUsage;
   }
-  // The pass reads large pieces itself: no buffer between.
-  std::setvbuf(file, nullptr, _IONBF, 0);
+  // The pass reads 16 KB at a time; the system is asked for 64 KB. The buffer
+  // lives until the file is closed, below.
+  std::vector<char> buffer(std::size_t{1} << 16);
+  std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
   ScanSettings settings;
   settings.directory = *directory;
   settings.width = width;
@@ -337,23 +339,20 @@ int check(const Arguments& a) {
   return status;
 }
 
-void append_number(std::string& out, std::uint64_t n) {
-  char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 class ListSink final : public ScanSink {
  public:
   void finding(const Diagnostic&) override {}
   void topic(const TopicEntry& t) override {
     std::string& out = lines_.text();
-    append_number(out, t.line);
+    char line[24];
+    out.append(line, number(line, t.line));
     out += '\t';
     append_printable(out, t.name);
-    out += '\t';
-    append_number(out, t.body_lines);
-    out += '\t';
+    char body[24];
+    body[0] = '\t';
+    const std::size_t n = 1 + number(body + 1, t.body_lines);
+    body[n] = '\t';
+    out.append(body, n + 1);
     out += t.state;
     out += '\n';
     lines_.written(false);
@@ -361,6 +360,11 @@ class ListSink final : public ScanSink {
   void flush() { lines_.flush(); }
 
  private:
+  // Writes n in decimal at `into`, which has room for 20 digits; gives their count.
+  static std::size_t number(char* into, std::uint64_t n) {
+    return static_cast<std::size_t>(std::to_chars(into, into + 20, n).ptr - into);
+  }
+
   Lines lines_;
 };
 

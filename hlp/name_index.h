@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,17 +16,21 @@
 
 namespace loridex::hlp {
 
-// Topic names, the letters a to z as capitals as lookups compare them, by a 64-bit hash: the
-// line of the first header of each, in 12 bytes a name (one table of hash and
-// line, filled to three quarters at most).
+// Topic names, the letters a to z as capitals as lookups compare them, by a
+// 64-bit hash: the line of the first header of each, in 12 bytes a name (one
+// table of hash and line, filled to three quarters at most).
 class NameIndex {
  public:
-  // The hash of a name, the letters a to z taken as capitals, as lookups compare names.
+  // The hash of a name, the letters a to z taken as capitals, as lookups
+  // compare names. Eight bytes at a time, the last ones padded with zeros,
+  // and the length, each mixed in with one multiplication.
   static std::uint64_t hash(std::string_view name) {
-    std::uint64_t h = 0xCBF29CE484222325;
-    for (const char c : name) {
-      const auto b = static_cast<std::uint8_t>(c);
-      h = (h ^ (b >= 'a' && b <= 'z' ? b - 0x20 : b)) * 0x100000001B3;
+    std::uint64_t h = name.size() * kSpread;
+    for (std::size_t at = 0; at < name.size(); at += 8) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+      h = (h ^ capitals(w)) * kSpread;
+      h ^= h >> 32;
     }
     return h ^ (h >> 29);
   }
@@ -37,7 +42,7 @@ class NameIndex {
 
   // The line of an earlier header of the name of hash h, or 0 after recording this one.
   std::uint64_t first_line(std::uint64_t h, std::uint64_t line) {
-    if (4 * (used_ + 1) > 3 * (slots_.size() / 3)) grow();
+    if (4 * (used_ + 1) > 3 * count()) grow();
     std::uint32_t* s = slot(h);
     if (s[2] != 0) return s[2];
     s[0] = static_cast<std::uint32_t>(h);
@@ -48,14 +53,35 @@ class NameIndex {
   }
 
  private:
-  std::size_t home(std::uint64_t h) const {
-    return (h * 0x9E3779B97F4A7C15) >> 20 & (slots_.size() / 3 - 1);
+  static constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15;
+
+  // Eight bytes with those from 'a' to 'z' made capitals: each byte's low
+  // seven bits, plus what lifts 'a' to 0x80 and what lifts past 'z' to 0x80,
+  // set a byte's top bit where it is at least 'a' and where it is above 'z'.
+  // A byte from 'a' to 'z' (its own top bit clear) loses 0x20 (0x80 >> 2).
+  static std::uint64_t capitals(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kTops = 0x8080808080808080;
+    const std::uint64_t low = w & ~kTops;
+    const std::uint64_t from_a = low + kOnes * (0x80 - 'a');
+    const std::uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);
+    const std::uint64_t small = from_a & ~past_z & ~w & kTops;
+    return w ^ (small >> 2);
   }
+
+  std::size_t count() const { return slots_.size() / 3; }
+
+  // The slot a hash is looked for from: the top bits of its product with an
+  // odd number. So the slots keep the order of their hashes' homes when the
+  // table doubles, and grow writes the new table from front to back.
+  std::size_t home(std::uint64_t h) const {
+    return static_cast<std::size_t>((h * kSpread) >> shift_);
+  }
+
   // The slot (hash low, hash high, line) that holds h, or the free one where it goes.
   std::uint32_t* slot(std::uint64_t h) {
-    const std::size_t mask = slots_.size() / 3 - 1;
-    std::size_t i = home(h);
-    for (;; i = (i + 1) & mask) {
+    const std::size_t mask = count() - 1;
+    for (std::size_t i = home(h);; i = (i + 1) & mask) {
       std::uint32_t* s = &slots_[3 * i];
       if (s[2] == 0 ||
           (s[0] == static_cast<std::uint32_t>(h) && s[1] == static_cast<std::uint32_t>(h >> 32))) {
@@ -63,9 +89,11 @@ class NameIndex {
       }
     }
   }
+
   void grow() {
     Words old(slots_.size() == 0 ? 3 * 1024 : 2 * slots_.size());
     std::swap(old, slots_);
+    shift_ = 64 - std::countr_zero(count());
     for (std::size_t j = 0; j + 2 < old.size(); j += 3) {
       if (old[j + 2] == 0) continue;
       std::uint32_t* s = slot(old[j] | static_cast<std::uint64_t>(old[j + 1]) << 32);
@@ -74,8 +102,10 @@ class NameIndex {
       s[2] = old[j + 2];
     }
   }
-  // Zeroed words in memory of their own; on POSIX hosts a large table is asked
-  // to lie on huge pages, since every lookup lands on another page of it.
+
+  // Zeroed words in memory of their own. On POSIX hosts they come straight
+  // from the system, zeroed by it, and a large table is asked to lie on huge
+  // pages, since every lookup lands on another page of it.
   class Words {
    public:
     Words() = default;
@@ -84,31 +114,27 @@ class NameIndex {
       data_ = new std::uint32_t[count]();
 #else
       constexpr std::size_t kHugePage = std::size_t{2} << 20;
-      std::size_t bytes = count * sizeof(std::uint32_t);
-      const bool huge = bytes >= kHugePage;
-      if (huge) bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-      data_ = static_cast<std::uint32_t*>(std::aligned_alloc(huge ? kHugePage : 64, bytes));
-      if (data_ == nullptr) throw std::bad_alloc();
+      bytes_ = count * sizeof(std::uint32_t);
+      const bool huge = bytes_ >= kHugePage;
+      if (huge) bytes_ = (bytes_ + kHugePage - 1) / kHugePage * kHugePage;
+      void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      data_ = static_cast<std::uint32_t*>(p);
 #if defined(MADV_HUGEPAGE)
-      if (huge) madvise(data_, bytes, MADV_HUGEPAGE);
+      if (huge) madvise(data_, bytes_, MADV_HUGEPAGE);
 #endif
-      std::memset(data_, 0, bytes);
 #endif
     }
     ~Words() {
 #if defined(_WIN32)
       delete[] data_;
 #else
-      std::free(data_);
+      if (data_ != nullptr) munmap(data_, bytes_);
 #endif
     }
-    Words(Words&& other) noexcept : data_(other.data_), size_(other.size_) {
-      other.data_ = nullptr;
-      other.size_ = 0;
-    }
+    Words(Words&& other) noexcept { swap(other); }
     Words& operator=(Words&& other) noexcept {
-      std::swap(data_, other.data_);
-      std::swap(size_, other.size_);
+      swap(other);
       return *this;
     }
     std::size_t size() const { return size_; }
@@ -116,11 +142,18 @@ class NameIndex {
     const std::uint32_t& operator[](std::size_t i) const { return data_[i]; }
 
    private:
+    void swap(Words& other) noexcept {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+      std::swap(bytes_, other.bytes_);
+    }
     std::uint32_t* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t bytes_ = 0;  // as mapped
   };
 
   Words slots_;  // three words a slot; a line of 0 is a free slot
+  int shift_ = 64;
   std::size_t used_ = 0;
 };
 
