@@ -2,6 +2,7 @@
 // and build tools read: FILE:LINE:COL: error|warning: message.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -18,14 +19,17 @@ struct Diagnostic {
 
 // Appends the finding as one line, without its line end.
 inline void append_diagnostic(std::string& out, std::string_view file, const Diagnostic& d) {
-  char number[24];
-  out += file;
+  // ":LINE:COL: error: " is put together first, then appended in one piece.
+  char place[64];
+  char* p = place;
   for (const std::uint64_t n : {d.line, d.column}) {
-    out += ':';
-    const char* end = std::to_chars(number, number + sizeof number, n).ptr;
-    out.append(number, static_cast<std::size_t>(end - number));
+    *p++ = ':';
+    p = std::to_chars(p, p + 20, n).ptr;
   }
-  out += d.error ? std::string_view(": error: ") : std::string_view(": warning: ");
+  const std::string_view kind = d.error ? ": error: " : ": warning: ";
+  p = std::copy(kind.begin(), kind.end(), p);
+  out += file;
+  out.append(place, static_cast<std::size_t>(p - place));
   out += d.message;
 }
 

@@ -93,14 +93,11 @@ class LineIndex {
  public:
   void add_line_start(std::uint64_t offset, bool star) {
     drop_passed();
+    if (next_ == starts_.size()) upcoming_ = offset;
     starts_.push_back(offset | (star ? kStar : 0));
   }
   std::pair<std::uint64_t, std::uint64_t> at(std::uint64_t offset) {
-    while (next_ < starts_.size() && (starts_[next_] & ~kStar) <= offset) {
-      ++line_;
-      line_start_ = starts_[next_] & ~kStar;
-      ++next_;
-    }
+    while (offset >= upcoming_) pass();
     return {line_, offset - line_start_ + 1};
   }
   // The start of the first line not yet passed that begins with '*', among
@@ -115,6 +112,15 @@ class LineIndex {
 
  private:
   static constexpr std::uint64_t kStar = std::uint64_t{1} << 63;  // no file offset has this bit
+  static constexpr std::uint64_t kNone = UINT64_MAX;
+
+  // Into the next line.
+  void pass() {
+    ++line_;
+    line_start_ = upcoming_;
+    ++next_;
+    upcoming_ = next_ < starts_.size() ? starts_[next_] & ~kStar : kNone;
+  }
 
   // The starts passed are dropped once they are the greater part of many, so
   // that the memory stays that of the lines the scan is ahead by.
@@ -127,6 +133,7 @@ class LineIndex {
 
   std::vector<std::uint64_t> starts_;  // from next_ on, the lines not yet passed
   std::size_t next_ = 0;
+  std::uint64_t upcoming_ = kNone;  // the start of the next line, if the scan has met it
   std::uint64_t line_ = 1;
   std::uint64_t line_start_ = 0;
 };

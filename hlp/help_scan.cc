@@ -248,7 +248,7 @@ class Pass {
     const bool shape = settings_.findings;
     std::uint64_t first = start;
     bool tab = false;
-    const bool found = !shape || first_byte(first, tab, f);
+    const bool found = !shape || waiting_byte(f) || first_byte(first, tab, f);
     const std::size_t base = run_->strings.room_in_use();
     run_->strings.restart_peak();
     std::optional<ReadFailure> failure;
@@ -260,6 +260,7 @@ class Pass {
     } catch (const ProcessEnded&) {
       const std::size_t need = run_->strings.peak_in_use() - base;
       failure = ReadFailure{reported_error(), need};
+      help_ = nullptr;  // the run that ended closed its channels
     }
     if (!found) first_byte(first, tab, f);
     f.column += first - start;
@@ -297,14 +298,6 @@ class Pass {
   // that opens a quoted field, or one after a TAB. False when the bytes at
   // hand end first.
   bool first_byte(std::uint64_t& first, bool& tab, Field& f) const {
-    // Most often it is the byte that waits at the front of the channel's buffer.
-    if (!tab && first == consumed() && help_->position < help_->count) {
-      const std::uint8_t b = help_->buffer[help_->position];
-      if (b != ' ' && b != '\t') {
-        f.quoted = b == '"';
-        return true;
-      }
-    }
     for (;; ++first) {
       const auto b = platform_.byte_at(first);
       if (!b) return false;
@@ -315,6 +308,17 @@ class Pass {
       }
       tab = tab || *b == '\t';
     }
+  }
+
+  // Most often the field's first byte is the one that waits at the front of
+  // the channel's buffer: true, with whether it opens a quoted field, when
+  // that byte is not a space or TAB.
+  bool waiting_byte(Field& f) const {
+    if (help_->position == help_->count) return false;
+    const std::uint8_t b = help_->buffer[help_->position];
+    if (b == ' ' || b == '\t') return false;
+    f.quoted = b == '"';
+    return true;
   }
 
   // Gives the value of the field read last back to the string space; false

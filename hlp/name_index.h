@@ -25,12 +25,23 @@ class NameIndex {
   // compare names. Eight bytes at a time, the last ones padded with zeros,
   // and the length, each mixed in with one multiplication.
   static std::uint64_t hash(std::string_view name) {
-    std::uint64_t h = name.size() * kSpread;
-    for (std::size_t at = 0; at < name.size(); at += 8) {
-      std::uint64_t w = 0;
-      std::memcpy(&w, name.data() + at, std::min<std::size_t>(8, name.size() - at));
+    const auto mix = [](std::uint64_t h, std::uint64_t w) {
       h = (h ^ capitals(w)) * kSpread;
-      h ^= h >> 32;
+      return h ^ (h >> 32);
+    };
+    std::uint64_t h = name.size() * kSpread;
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, name.data() + at, 8);
+      h = mix(h, w);
+    }
+    if (at < name.size()) {
+      std::uint64_t w = 0;
+      for (std::size_t i = at; i < name.size(); ++i) {
+        w |= std::uint64_t{static_cast<std::uint8_t>(name[i])} << (8 * (i - at));
+      }
+      h = mix(h, w);
     }
     return h ^ (h >> 29);
   }
