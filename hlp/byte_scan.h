@@ -13,6 +13,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Where the compiler can build a function for AVX2 beside the rest, the line
+// scan takes 32 bytes a load on processors that have it.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define LORIDEX_BYTE_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "hlp/codepage.h"
 #include "hlp/findings.h"
@@ -127,7 +133,10 @@ class ByteScan {
   // noting the lines that begin in them. Gives the index where a byte needs a
   // look.
   std::size_t skip_lines(const std::uint8_t* p, std::size_t i, std::size_t n) {
-#if defined(__SSE2__)
+#if defined(LORIDEX_BYTE_SCAN_AVX2)
+    i = avx2_ ? skip_chunks_avx2(p, i, n) : skip_chunks<4>(p, i, n);
+    i = skip_chunks<1>(p, i, n);
+#elif defined(__SSE2__)
     i = skip_chunks<4>(p, i, n);
     i = skip_chunks<1>(p, i, n);
 #endif
@@ -175,25 +184,66 @@ class ByteScan {
   template <int kParts>
   std::size_t skip_chunks(const std::uint8_t* p, std::size_t i, std::size_t n) {
     constexpr std::size_t kChunk = 16 * kParts;
+    while (i + kChunk <= n && pass_chunk<kChunk>(marks_of<kParts>(p + i), p, i, n)) i += kChunk;
+    return i;
+  }
+
+  // Notes the lines that begin in the chunk of kChunk bytes at i, whose marks
+  // are m; false, noting nothing, where a byte in it needs a look.
+  template <std::size_t kChunk>
+  bool pass_chunk(const Marks& m, const std::uint8_t* p, std::size_t i, std::size_t n) {
     constexpr std::uint64_t kLast = std::uint64_t{1} << (kChunk - 1);
-    while (i + kChunk <= n) {
-      const Marks m = marks_of<kParts>(p + i);
-      const unsigned before = i > 0 ? p[i - 1] : (offset_ > 0 ? last_byte_ : 0);
-      const std::uint64_t cr_before = m.cr << 1 | (before == '\r' ? 1u : 0u);
-      // An LF without CR before it, a CR without LF after it (or at the end,
-      // where the next byte is not seen), a lead byte that a continuation
-      // byte follows (or at the end), NUL or the end-of-data byte.
-      const std::uint64_t rare = (m.lf & ~cr_before) | (m.cr & ~(m.lf >> 1)) |
-                                 (m.lead & (m.cont >> 1)) | (m.lead & kLast) | m.stop;
-      if (rare != 0) break;
-      for (std::uint64_t l = m.lf; l != 0; l &= l - 1) {
-        const std::size_t next = i + static_cast<unsigned>(std::countr_zero(l)) + 1;
-        ++line_;
-        line_start_ = offset_ + next;
-        lines_.add_line_start(line_start_, next < n && p[next] == '*');
-      }
-      i += kChunk;
+    const unsigned before = i > 0 ? p[i - 1] : (offset_ > 0 ? last_byte_ : 0);
+    const std::uint64_t cr_before = m.cr << 1 | (before == '\r' ? 1u : 0u);
+    // An LF without CR before it, a CR without LF after it (or at the end,
+    // where the next byte is not seen), a lead byte that a continuation byte
+    // follows (or at the end), NUL or the end-of-data byte.
+    const std::uint64_t rare = (m.lf & ~cr_before) | (m.cr & ~(m.lf >> 1)) |
+                               (m.lead & (m.cont >> 1)) | (m.lead & kLast) | m.stop;
+    if (rare != 0) return false;
+    for (std::uint64_t l = m.lf; l != 0; l &= l - 1) {
+      const std::size_t next = i + static_cast<unsigned>(std::countr_zero(l)) + 1;
+      ++line_;
+      line_start_ = offset_ + next;
+      lines_.add_line_start(line_start_, next < n && p[next] == '*');
     }
+    return true;
+  }
+#endif
+
+#if defined(LORIDEX_BYTE_SCAN_AVX2)
+  // The marks of 64 bytes in two loads, where the processor has AVX2.
+  __attribute__((target("avx2"))) static Marks marks_of_avx2(const std::uint8_t* p) {
+    const auto bits = [](__m256i m) __attribute__((target("avx2"))) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m)));
+    };
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i nul = _mm256_setzero_si256();
+    const __m256i end = _mm256_set1_epi8(static_cast<char>(kEndOfData));
+    const __m256i lead_low = _mm256_set1_epi8(static_cast<char>(0xC2));
+    const __m256i lead_span = _mm256_set1_epi8(static_cast<char>(0xF4 - 0xC2));
+    const __m256i top_two = _mm256_set1_epi8(static_cast<char>(0xC0));
+    const __m256i high = _mm256_set1_epi8(static_cast<char>(0x80));
+    Marks m;
+    for (int part = 0; part < 2; ++part) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+      const int shift = 32 * part;
+      m.lf |= bits(_mm256_cmpeq_epi8(v, lf)) << shift;
+      m.cr |= bits(_mm256_cmpeq_epi8(v, cr)) << shift;
+      const __m256i above_low = _mm256_sub_epi8(v, lead_low);
+      m.lead |= bits(_mm256_cmpeq_epi8(_mm256_min_epu8(above_low, lead_span), above_low)) << shift;
+      m.cont |= bits(_mm256_cmpeq_epi8(_mm256_and_si256(v, top_two), high)) << shift;
+      m.stop |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, end)))
+                << shift;
+    }
+    return m;
+  }
+
+  // skip_chunks<4> with the marks made by AVX2.
+  __attribute__((target("avx2"))) std::size_t skip_chunks_avx2(const std::uint8_t* p, std::size_t i,
+                                                               std::size_t n) {
+    while (i + 64 <= n && pass_chunk<64>(marks_of_avx2(p + i), p, i, n)) i += 64;
     return i;
   }
 #endif
@@ -262,6 +312,9 @@ class ByteScan {
 
   Findings& findings_;
   LineIndex& lines_;
+#if defined(LORIDEX_BYTE_SCAN_AVX2)
+  const bool avx2_ = __builtin_cpu_supports("avx2");
+#endif
   std::uint64_t offset_ = 0;  // bytes scanned
   std::uint64_t line_ = 1;
   std::uint64_t line_start_ = 0;
