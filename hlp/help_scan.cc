@@ -248,7 +248,7 @@ class Pass {
     const bool shape = settings_.findings;
     std::uint64_t first = start;
     bool tab = false;
-    const bool found = !shape || waiting_byte(f) || first_byte(first, tab, f);
+    const bool found = !shape || waiting_byte(first, tab, f) || first_byte(first, tab, f);
     const std::size_t base = run_->strings.room_in_use();
     run_->strings.restart_peak();
     std::optional<ReadFailure> failure;
@@ -310,15 +310,20 @@ class Pass {
     }
   }
 
-  // Most often the field's first byte is the one that waits at the front of
-  // the channel's buffer: true, with whether it opens a quoted field, when
-  // that byte is not a space or TAB.
-  bool waiting_byte(Field& f) const {
-    if (help_->position == help_->count) return false;
-    const std::uint8_t b = help_->buffer[help_->position];
-    if (b == ' ' || b == '\t') return false;
-    f.quoted = b == '"';
-    return true;
+  // Most often the field's first byte other than a space or TAB lies in the
+  // channel's buffer, which holds the bytes from `first` on: looked for there
+  // as first_byte looks, which goes on where the buffer ends first.
+  bool waiting_byte(std::uint64_t& first, bool& tab, Field& f) const {
+    for (std::size_t at = help_->position; at < help_->count; ++at, ++first) {
+      const std::uint8_t b = help_->buffer[at];
+      if (b != ' ' && b != '\t') {
+        f.quoted = b == '"' && !tab;
+        f.tab_quote = b == '"' && tab;
+        return true;
+      }
+      tab = tab || b == '\t';
+    }
+    return false;
   }
 
   // Gives the value of the field read last back to the string space; false
@@ -436,7 +441,7 @@ class Pass {
       findings_.add(
           {f.line, f.column, false, "this line lies outside every topic and is never printed"});
     }
-    if (settings_.findings) quote_findings(f);
+    if (settings_.findings && (f.quoted || f.tab_quote)) quote_findings(f);
     remember(f);
   }
 
@@ -484,6 +489,7 @@ class Pass {
     just_headed_ = false;
   }
 
+  // The findings of a field that begins with a double quote, after a TAB or not.
   void quote_findings(const Field& f) {
     if (region_ == Region::after_end) return;
     const bool lines = (f.quoted || f.tab_quote) && (f.value.find('\r') != std::string_view::npos ||
@@ -505,7 +511,7 @@ class Pass {
 
   void body_line(const Field& f) {
     ++topic_.entry.body_lines;
-    if (settings_.findings) quote_findings(f);
+    if (settings_.findings && (f.quoted || f.tab_quote)) quote_findings(f);
     if (!topic_.live) return;
     const std::size_t reading = topic_.body_base + topic_.previous + f.need;
     const std::size_t cut =
