@@ -54,8 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const std::string directory = "/" + std::string(data[0], 'D');
   std::string help(reinterpret_cast<const char*>(data + 1), size - 1);
-  // A body line that looks like a report would be taken for one.
-  if (help.find(" in module ") != std::string::npos) return 0;
+  // A body line that looks like a report would be taken for one; the reader
+  // drops NUL bytes, so NULs between its letters still make one.
+  std::string without_nuls = help;
+  std::erase(without_nuls, '\0');
+  if (without_nuls.find(" in module ") != std::string::npos) return 0;
 
   Collected c;
   std::FILE* f = fmemopen(help.data(), help.size(), "rb");
