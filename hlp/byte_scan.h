@@ -39,7 +39,16 @@ inline constexpr std::array<bool, 256> kInteresting = [] {
 // ends other than CR LF, NUL, and the end-of-data byte.
 class ByteScan {
  public:
-  ByteScan(Findings& findings, LineIndex& lines) : findings_(findings), lines_(lines) {}
+  // `wide` lets the line scan take 32 bytes a load where the processor can;
+  // without it the scan takes 16 (the tests hold the two to the same findings).
+  ByteScan(Findings& findings, LineIndex& lines, bool wide = true)
+      : findings_(findings), lines_(lines) {
+#if defined(LORIDEX_BYTE_SCAN_AVX2)
+    avx2_ = wide && __builtin_cpu_supports("avx2");
+#else
+    static_cast<void>(wide);
+#endif
+  }
 
   void feed(const std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -313,7 +322,7 @@ class ByteScan {
   Findings& findings_;
   LineIndex& lines_;
 #if defined(LORIDEX_BYTE_SCAN_AVX2)
-  const bool avx2_ = __builtin_cpu_supports("avx2");
+  bool avx2_ = false;
 #endif
   std::uint64_t offset_ = 0;  // bytes scanned
   std::uint64_t line_ = 1;

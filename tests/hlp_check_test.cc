@@ -23,13 +23,15 @@ struct Scanned final : hlp::ScanSink {
   void topic(const hlp::TopicEntry& t) override { topics.push_back(t); }
 };
 
-Scanned scan(const std::string& bytes, int width = 80) {
+// `wide`: the line scan's 32-byte loads where the processor has them.
+Scanned scan(const std::string& bytes, int width = 80, bool wide = true) {
   Scanned s;
   std::string copy = bytes;
   std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
   hlp::ScanSettings settings;
   settings.directory = "/HOME/USER";
   settings.width = width;
+  settings.wide_line_scan = wide;
   std::string problem;
   EXPECT_TRUE(hlp::scan_help_file(f, settings, s, problem)) << problem;
   std::fclose(f);
@@ -193,6 +195,7 @@ class CheckFindings : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckFindings, AreTheExpectedLinesInFileOrder) {
   EXPECT_EQ(scan(GetParam().help).findings, GetParam().findings);
+  EXPECT_EQ(scan(GetParam().help, 80, false).findings, GetParam().findings) << "16-byte scan";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckFindings, ::testing::ValuesIn(kCases), CaseName());
@@ -218,6 +221,30 @@ TEST(CheckFindings, SampleHelpFileHasNoneAndListsEveryTopic) {
     EXPECT_GT(t.body_lines, 0u) << t.name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"DIR", "COPY", "DEL", "CD", "REN", "TYPE"}));
+}
+
+std::string sample_help_file() {
+  std::ifstream in(LORIDEX_SOURCE_DIR "/examples/LORIDEX.HLP", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The line scan takes 16 or 32 bytes a load and looks at single bytes only
+// around the bytes of note: each such byte at every offset across the loads'
+// seams gives the same findings both ways.
+TEST(CheckFindings, SixteenAndThirtyTwoByteScansFindTheSame) {
+  const std::string sample = sample_help_file();
+  ASSERT_GT(sample.size(), 400u);
+  const std::string notes[] = {std::string(1, '\0'), "\n", "\rx", "\xC3\xA7", "\x1A"};
+  for (const std::string& note : notes) {
+    for (std::size_t at = 256; at < 256 + 70; ++at) {
+      const std::string help = sample.substr(0, at) + note + sample.substr(at);
+      const Scanned wide = scan(help, 80, true);
+      const Scanned narrow = scan(help, 80, false);
+      ASSERT_FALSE(wide.findings.empty()) << "offset " << at;
+      EXPECT_EQ(wide.findings, narrow.findings) << "offset " << at;
+      EXPECT_EQ(wide.topics.size(), narrow.topics.size()) << "offset " << at;
+    }
+  }
 }
 
 TEST(CheckFindings, ListStatesNameTheLineTheyDependOn) {
