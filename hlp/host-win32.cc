@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "hlp/host.h"
@@ -72,5 +74,13 @@ bool replace_file(const std::string& target, std::string_view bytes) {
   DeleteFileA(temp.c_str());
   return false;
 }
+
+void* zeroed_table_memory(std::size_t bytes) {
+  void* p = std::calloc(bytes, 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void release_table_memory(void* memory, std::size_t) { std::free(memory); }
 
 }  // namespace loridex::hlp

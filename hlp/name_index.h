@@ -4,15 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
 #include <utility>
 
-#if !defined(_WIN32)
-#include <sys/mman.h>
-#endif
+#include "hlp/host.h"
 
 namespace loridex::hlp {
 
@@ -114,34 +110,16 @@ class NameIndex {
     }
   }
 
-  // Zeroed words in memory of their own. On POSIX hosts they come straight
-  // from the system, zeroed by it, and a large table is asked to lie on huge
-  // pages, since every lookup lands on another page of it.
+  // Zeroed words in memory of their own, from the host (huge pages where it
+  // has them), since every lookup lands on another page of the table.
   class Words {
    public:
     Words() = default;
-    explicit Words(std::size_t count) : size_(count) {
-#if defined(_WIN32)
-      data_ = new std::uint32_t[count]();
-#else
-      constexpr std::size_t kHugePage = std::size_t{2} << 20;
-      bytes_ = count * sizeof(std::uint32_t);
-      const bool huge = bytes_ >= kHugePage;
-      if (huge) bytes_ = (bytes_ + kHugePage - 1) / kHugePage * kHugePage;
-      void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p == MAP_FAILED) throw std::bad_alloc();
-      data_ = static_cast<std::uint32_t*>(p);
-#if defined(MADV_HUGEPAGE)
-      if (huge) madvise(data_, bytes_, MADV_HUGEPAGE);
-#endif
-#endif
-    }
+    explicit Words(std::size_t count)
+        : data_(static_cast<std::uint32_t*>(zeroed_table_memory(count * sizeof(std::uint32_t)))),
+          size_(count) {}
     ~Words() {
-#if defined(_WIN32)
-      delete[] data_;
-#else
-      if (data_ != nullptr) munmap(data_, bytes_);
-#endif
+      if (data_ != nullptr) release_table_memory(data_, size_ * sizeof(std::uint32_t));
     }
     Words(Words&& other) noexcept { swap(other); }
     Words& operator=(Words&& other) noexcept {
@@ -156,11 +134,9 @@ class NameIndex {
     void swap(Words& other) noexcept {
       std::swap(data_, other.data_);
       std::swap(size_, other.size_);
-      std::swap(bytes_, other.bytes_);
     }
     std::uint32_t* data_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t bytes_ = 0;  // as mapped
   };
 
   Words slots_;  // three words a slot; a line of 0 is a free slot
