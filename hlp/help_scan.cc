@@ -441,7 +441,7 @@ class Pass {
       findings_.add(
           {f.line, f.column, false, "this line lies outside every topic and is never printed"});
     }
-    if (settings_.findings && (f.quoted || f.tab_quote)) quote_findings(f);
+    quote_findings(f);
     remember(f);
   }
 
@@ -491,9 +491,8 @@ class Pass {
 
   // The findings of a field that begins with a double quote, after a TAB or not.
   void quote_findings(const Field& f) {
-    if (region_ == Region::after_end) return;
-    const bool lines = (f.quoted || f.tab_quote) && (f.value.find('\r') != std::string_view::npos ||
-                                                     f.value.find('\n') != std::string_view::npos);
+    if (!settings_.findings || !(f.quoted || f.tab_quote) || region_ == Region::after_end) return;
+    const bool lines = f.value.find_first_of("\r\n") != std::string_view::npos;
     if (f.quoted && f.end == Field::End::data && f.last != '"') {
       findings_.add({f.line, f.column, true,
                      "this double quote is never closed: the rest of the file is one field"});
@@ -511,7 +510,7 @@ class Pass {
 
   void body_line(const Field& f) {
     ++topic_.entry.body_lines;
-    if (settings_.findings && (f.quoted || f.tab_quote)) quote_findings(f);
+    quote_findings(f);
     if (!topic_.live) return;
     const std::size_t reading = topic_.body_base + topic_.previous + f.need;
     const std::size_t cut =

@@ -344,15 +344,12 @@ class ListSink final : public ScanSink {
   void finding(const Diagnostic&) override {}
   void topic(const TopicEntry& t) override {
     std::string& out = lines_.text();
-    char line[24];
-    out.append(line, number(line, t.line));
+    append_number(out, t.line);
     out += '\t';
     append_printable(out, t.name);
-    char body[24];
-    body[0] = '\t';
-    const std::size_t n = 1 + number(body + 1, t.body_lines);
-    body[n] = '\t';
-    out.append(body, n + 1);
+    out += '\t';
+    append_number(out, t.body_lines);
+    out += '\t';
     out += t.state;
     out += '\n';
     lines_.written(false);
@@ -360,9 +357,9 @@ class ListSink final : public ScanSink {
   void flush() { lines_.flush(); }
 
  private:
-  // Writes n in decimal at `into`, which has room for 20 digits; gives their count.
-  static std::size_t number(char* into, std::uint64_t n) {
-    return static_cast<std::size_t>(std::to_chars(into, into + 20, n).ptr - into);
+  static void append_number(std::string& out, std::uint64_t n) {
+    char digits[20];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
   }
 
   Lines lines_;
