@@ -7,11 +7,17 @@
 // name as given, then in capitals, then in small letters.
 //
 // Only regular files are read: a FIFO would wait for a writer and a device
-// may never end. Each file opened is remembered by its device and inode, so
-// that a delete under the same name removes that file and no other: a host
-// that renames a new request into place right after the read keeps it.
+// may never end.
+//
+// A request is answered once, however many runs read it. Each file opened
+// stays open until it is deleted or the run ends, so that its inode is not
+// given to another file meanwhile, and is locked by the first run that opens
+// it while it is under its name: that run alone may delete it, and any other
+// run that read it finds it gone. A delete removes the file read and no other:
+// a host that renames a new request into place right after the read keeps it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +25,7 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/errno_classes-posix.h"
@@ -52,10 +59,86 @@ void host_memory_refused() {
   if (const std::new_handler handler = std::get_new_handler()) handler();
 }
 
+// The name under which a delete takes an entry aside for a moment: a dot
+// file that hosts do not look for, one per spelling of the name.
+constexpr std::string_view kAsidePrefix = ".loridex-aside.";
+std::string aside_name(std::string_view entry) { return std::string(kAsidePrefix).append(entry); }
+
+// The directory that holds the last part of `path`, open for the *at calls,
+// and that part. Deletes in one directory take turns by a lock on it; a
+// directory that may be searched but not listed cannot be opened so as to be
+// locked, and is opened for the *at calls only.
+class ParentDirectory {
+ public:
+  explicit ParentDirectory(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    last_ = path.substr(slash + 1);
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    do fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
+    if (fd_ >= 0) {
+      int locked;
+      do locked = flock(fd_, LOCK_EX);
+      while (locked != 0 && errno == EINTR);
+      locked_ = locked == 0;
+      return;
+    }
+    if (errno != EACCES) return;
+#if defined(O_PATH)
+    constexpr int kDirectoryOnly = O_PATH | O_DIRECTORY;  // needs no right to list it
+#elif defined(O_SEARCH)
+    constexpr int kDirectoryOnly = O_SEARCH | O_DIRECTORY;
+#else
+    constexpr int kDirectoryOnly = O_RDONLY | O_DIRECTORY;
+#endif
+    do fd_ = open(dir.c_str(), kDirectoryOnly | O_CLOEXEC);
+    while (fd_ < 0 && errno == EINTR);
+  }
+  ~ParentDirectory() {
+    if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
+  }
+  ParentDirectory(const ParentDirectory&) = delete;
+  ParentDirectory& operator=(const ParentDirectory&) = delete;
+
+  // -1, with errno set, when the directory could not be opened.
+  int fd() const { return fd_; }
+  // True while no other run deletes in this directory.
+  bool locked() const { return locked_; }
+  // The last part of the path.
+  std::string& last() { return last_; }
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+  std::string last_;
+};
+
+// Puts an entry that a run ended by force left under its private name back
+// under the name, before the name is looked up: it is a request that was not
+// answered, or a host's new one. When the name has been filled again since,
+// the newer file keeps it, as a host's rename over the name would have left
+// it. Only while the directory is locked: then no run is in its delete.
+void put_back_aside(const std::string& dir, const std::string& aside) {
+  ParentDirectory parent(dir + "/" + aside);
+  if (parent.fd() < 0 || !parent.locked()) return;
+  const std::string entry = aside.substr(kAsidePrefix.size());
+#ifdef RENAME_NOREPLACE
+  if (renameat2(parent.fd(), aside.c_str(), parent.fd(), entry.c_str(), RENAME_NOREPLACE) != 0 &&
+      errno == EEXIST) {
+    unlinkat(parent.fd(), aside.c_str(), 0);
+  }
+#else
+  (void)entry;
+#endif
+}
+
 // The entries of `dir` that `want` names, the one to take first; an empty list
 // when there is none, with the errno of the failure. A directory that may not
 // be listed is asked for the name as given, in capitals and in small letters.
-int find_entries(const std::string& dir, std::string_view want, std::vector<std::string>& entries) {
+// An entry that a delete took aside and a run ended by force left there is
+// put back under its name first, when `put_back` allows.
+int find_entries(const std::string& dir, std::string_view want, std::vector<std::string>& entries,
+                 bool put_back = true) {
   entries.clear();
   DIR* d = opendir(dir.c_str());
   if (d == nullptr && errno == ENOMEM) host_memory_refused();
@@ -72,10 +155,21 @@ int find_entries(const std::string& dir, std::string_view want, std::vector<std:
     }
     return entries.empty() ? ENOENT : 0;
   }
+  std::vector<std::string> left_aside;
   while (const dirent* e = readdir(d)) {
-    if (same_but_case(e->d_name, want)) entries.emplace_back(e->d_name);
+    const std::string_view found = e->d_name;
+    if (same_but_case(found, want)) {
+      entries.emplace_back(found);
+    } else if (found.starts_with(kAsidePrefix) &&
+               same_but_case(found.substr(kAsidePrefix.size()), want)) {
+      left_aside.emplace_back(found);
+    }
   }
   closedir(d);
+  if (put_back && !left_aside.empty()) {
+    for (const std::string& aside : left_aside) put_back_aside(dir, aside);
+    return find_entries(dir, want, entries, false);
+  }
   std::sort(entries.begin(), entries.end());
   return entries.empty() ? ENOENT : 0;
 }
@@ -114,65 +208,75 @@ SysError host_path(std::string_view name, std::string& path,
   return SysError::none;
 }
 
-// A descriptor of the directory that holds the last part of `path`, good for
-// the *at calls, and that part; -1 with errno set when it cannot be opened.
-int open_parent(const std::string& path, std::string& last) {
-  const std::size_t slash = path.rfind('/');
-  last = path.substr(slash + 1);
-  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-#if defined(O_PATH)
-  constexpr int kDirectoryOnly = O_PATH | O_DIRECTORY;  // needs no right to list it
-#elif defined(O_SEARCH)
-  constexpr int kDirectoryOnly = O_SEARCH | O_DIRECTORY;
-#else
-  constexpr int kDirectoryOnly = O_RDONLY | O_DIRECTORY;
-#endif
-  int fd;
-  do fd = open(dir.c_str(), kDirectoryOnly | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+bool same_file(const struct stat& st, const FileIdentity& id) {
+  return st.st_dev == id.device && st.st_ino == id.inode;
 }
 
-// Unlinks `entry` of `dir` when it is still the file `read` (any file when
-// null). A host may rename a new request over the name at any moment, also
-// between a look at the name and the unlink: so the name is first renamed to a
-// private one, which takes whatever the name holds at that instant, and only
-// that is looked at. A file that is not the one read goes back under the name,
-// unless yet another has taken it meanwhile; then it stays under the private
-// name rather than be lost.
-SysError unlink_if_same(int dir, const std::string& entry, const FileIdentity* read) {
-  const auto unlinked = [&](const std::string& name) {
-    return unlinkat(dir, name.c_str(), 0) == 0 ? SysError::none : file_error_class(errno);
-  };
-  if (read == nullptr) return unlinked(entry);
-#ifdef RENAME_NOREPLACE
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const std::string aside =
-        ".loridex-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".deleted";
-    if (renameat2(dir, entry.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) continue;                  // a name of a run before, left by a crash
-      if (errno == EINVAL || errno == ENOSYS) break;  // not on this file system
-      return errno == ENOENT ? SysError::none : file_error_class(errno);
-    }
-    struct stat st;
-    const bool is_read = fstatat(dir, aside.c_str(), &st, 0) == 0 && st.st_dev == read->device &&
-                         st.st_ino == read->inode;
-    const SysError result = is_read ? unlinked(aside) : SysError::none;
-    // Another file, or the file read that could not be deleted: back under its name.
-    if (!is_read || result != SysError::none) {
-      renameat2(dir, aside.c_str(), dir, entry.c_str(), RENAME_NOREPLACE);
-    }
-    return result;
-  }
-#endif
-  // The look and the unlink follow each other directly: as little room for a
-  // host's rename between them as the system allows without a private name.
+// Whether the rename that takes an entry aside was refused where an unlink
+// would still work: no room for another directory entry (a full disk or
+// quota), the private name taken, or no such rename on this system.
+bool rename_refused_but_unlink_works(int e) {
+  return e == ENOSPC || e == EDQUOT || e == EEXIST || e == EINVAL || e == ENOSYS || e == EMLINK ||
+         e == ENAMETOOLONG;
+}
+
+SysError unlinked(int dir, const std::string& name) {
+  return unlinkat(dir, name.c_str(), 0) == 0 ? SysError::none : file_error_class(errno);
+}
+
+// The look and the unlink follow each other directly: as little room for a
+// host's rename between them as the system allows without a private name.
+SysError unlink_checked(int dir, const std::string& entry, const FileIdentity& read) {
   struct stat st;
   if (fstatat(dir, entry.c_str(), &st, 0) != 0) {
     return errno == ENOENT ? SysError::none : file_error_class(errno);
   }
-  if (st.st_dev != read->device || st.st_ino != read->inode) return SysError::none;
-  return unlinked(entry);
+  return same_file(st, read) ? unlinked(dir, entry) : SysError::none;
+}
+
+// Unlinks `entry` of the locked directory `dir` when it is still the file
+// `read`. A host may rename a new request over the name at any moment, also
+// between a look at the name and the unlink: so the name is first renamed to
+// a private one, which takes whatever the name holds at that instant, and
+// only that is looked at. Whatever is taken aside leaves the private name
+// before the delete returns: the file read is unlinked there; another file
+// goes back under the name, or, when a host has meanwhile put yet another
+// file there, is dropped, as that host's rename would have replaced it.
+SysError unlink_if_same(int dir, const std::string& entry, const FileIdentity& read) {
+#ifdef RENAME_NOREPLACE
+  const std::string aside = aside_name(entry);
+  if (renameat2(dir, entry.c_str(), dir, aside.c_str(), RENAME_NOREPLACE) != 0) {
+    if (rename_refused_but_unlink_works(errno)) return unlink_checked(dir, entry, read);
+    return errno == ENOENT ? SysError::none : file_error_class(errno);
+  }
+  struct stat st;
+  const bool is_read = fstatat(dir, aside.c_str(), &st, 0) == 0 && same_file(st, read);
+  const SysError result = is_read ? unlinked(dir, aside) : SysError::none;
+  if (!is_read || result != SysError::none) {
+    if (renameat2(dir, aside.c_str(), dir, entry.c_str(), RENAME_NOREPLACE) != 0 &&
+        errno == EEXIST && !is_read) {
+      unlinkat(dir, aside.c_str(), 0);
+    }
+  }
+  return result;
+#else
+  return unlink_checked(dir, entry, read);
+#endif
+}
+
+// Takes the lock of the file open on `fd` for this run, without waiting, and
+// keeps it only if `path` still names that file once it is held: the run that
+// holds it is the one that answers the file. A file whose lock another run
+// holds, or that left the name before its lock came free, is another run's.
+// Where the file system has no such locks, every run counts as holding it.
+bool claim(int fd, const std::string& path, const struct stat& opened) {
+  int locked;
+  do locked = flock(fd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) return errno != EWOULDBLOCK;
+  struct stat now;
+  return stat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev &&
+         now.st_ino == opened.st_ino;
 }
 
 }  // namespace
@@ -202,6 +306,12 @@ SysError PosixPlatform::full_name(std::string_view name, std::string& full) {
   }
 }
 
+PosixPlatform::~PosixPlatform() {
+  delete[] data_area_;
+  for (const OpenedFile& f : opened_) close(f.kept);
+  if (display_fd_ >= 0) close(display_fd_);
+}
+
 OpenResult PosixPlatform::open_for_reading(std::string_view name) {
   std::string path;
   if (const SysError e = host_path(name, path); e != SysError::none) return {e, -1};
@@ -221,20 +331,18 @@ OpenResult PosixPlatform::open_for_reading(std::string_view name) {
   const bool is_output =
       output_is_file_ && st.st_dev == output_file_.device && st.st_ino == output_file_.inode;
   const int flags = fcntl(fd, F_GETFL);
-  if (!regular || is_output || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  const int kept = regular && !is_output && flags >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
+  if (kept < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (kept >= 0) close(kept);
     close(fd);
     return {SysError::access_denied, -1};
   }
   const std::string key = folded(name, fold);
-  const FileIdentity identity{st.st_dev, st.st_ino};
-  bool known = false;
-  for (OpenedFile& f : opened_) {
-    if (f.name == key) {
-      f.identity = identity;
-      known = true;
-    }
-  }
-  if (!known) opened_.push_back({key, identity});
+  std::erase_if(opened_, [&](const OpenedFile& f) {
+    if (f.name == key) close(f.kept);
+    return f.name == key;
+  });
+  opened_.push_back({key, {st.st_dev, st.st_ino}, kept, claim(kept, path, st)});
   return {SysError::none, fd};
 }
 
@@ -260,47 +368,54 @@ SysError PosixPlatform::find_plain_file(std::string_view name) {
   return S_ISDIR(st.st_mode) ? SysError::file_not_found : SysError::none;
 }
 
+// Deletes the file this run read under the name, and nothing else. A file that
+// another run holds, or that left the name before this run held it, is that
+// run's to answer: this one finds it gone. The file read is looked for under
+// each spelling of the name; when none holds it, a host has replaced or moved
+// it, and whatever holds the name now is left alone. The file read stays open
+// until the delete is done, so that no other file can take its inode meanwhile.
 SysError PosixPlatform::delete_file(std::string_view name) {
   std::string path;
   std::vector<std::string> others;
   if (const SysError e = host_path(name, path, &others); e != SysError::none) return e;
-  const FileIdentity* read = nullptr;
   const std::string key = folded(name, fold);
-  for (const OpenedFile& f : opened_) {
-    if (f.name == key) read = &f.identity;
-  }
-  std::string last;
-  const int dir = open_parent(path, last);
-  if (dir < 0) return file_error_class(errno);
-  // The file read is looked for under each spelling of the name; when none
-  // holds it, it is gone already and whatever holds the name now is left alone.
-  const auto holds_read = [&](const struct stat& st) {
-    return read == nullptr || (st.st_dev == read->device && st.st_ino == read->inode);
-  };
+  const auto read = std::find_if(opened_.begin(), opened_.end(),
+                                 [&](const OpenedFile& f) { return f.name == key; });
+  ParentDirectory dir(path);
+  if (dir.fd() < 0) return file_error_class(errno);
+  std::string& last = dir.last();
   struct stat st;
-  SysError result = SysError::none;
-  if (fstatat(dir, last.c_str(), &st, 0) != 0) {
-    result = file_error_class(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    result = SysError::file_not_found;
-  } else {
-    bool found = holds_read(st);
-    for (std::size_t i = 0; !found && i < others.size(); ++i) {
-      if (fstatat(dir, others[i].c_str(), &st, 0) == 0 && holds_read(st)) {
-        last = others[i];
-        found = true;
-      }
-    }
-    if (!found) {
-      result = SysError::none;
-    } else if ((st.st_mode & S_IWUSR) == 0) {
-      // A file its owner may not write is read-only; root's unlink would ignore that.
-      result = SysError::access_denied;
-    } else {
-      result = unlink_if_same(dir, last, read);
+  if (fstatat(dir.fd(), last.c_str(), &st, 0) != 0) return file_error_class(errno);
+  if (S_ISDIR(st.st_mode)) return SysError::file_not_found;
+  if (read == opened_.end()) {
+    if ((st.st_mode & S_IWUSR) == 0) return SysError::access_denied;
+    return unlinked(dir.fd(), last);
+  }
+  if (!read->claimed) return SysError::file_not_found;
+  const FileIdentity identity = read->identity;
+  bool found = same_file(st, identity);
+  for (std::size_t i = 0; !found && i < others.size(); ++i) {
+    if (fstatat(dir.fd(), others[i].c_str(), &st, 0) == 0 && same_file(st, identity)) {
+      last = others[i];
+      found = true;
     }
   }
-  close(dir);
+  SysError result = SysError::none;
+  if (!found) {
+    result = SysError::none;
+  } else if ((st.st_mode & S_IWUSR) == 0) {
+    // A file its owner may not write is read-only; root's unlink would ignore that.
+    result = SysError::access_denied;
+  } else if (dir.locked()) {
+    result = unlink_if_same(dir.fd(), last, identity);
+  } else {
+    result = unlink_checked(dir.fd(), last, identity);
+  }
+  // A file deleted is let go; one that stays keeps its lock to the end of the run.
+  if (result == SysError::none) {
+    close(read->kept);
+    opened_.erase(read);
+  }
   return result;
 }
 

@@ -20,6 +20,8 @@ class PosixPlatform final : public Platform {
  public:
   PosixPlatform();
   ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   std::uint8_t* reserve_data_area(std::size_t bytes) override;
   void catch_device_failures() override;
@@ -47,11 +49,19 @@ class PosixPlatform final : public Platform {
   // Notes which file standard output writes to, if it is one.
   void take_output_identity();
 
-  // A file opened this run, by the name asked with a to z in capitals.
+  // A file opened this run, by the name asked with a to z in capitals. The
+  // file stays open on `kept` until the run ends or deletes it, so that its
+  // inode cannot be given to another file meanwhile; `claimed` says that this
+  // run holds the file's lock, taken while the file was still under the name.
   struct OpenedFile {
     std::string name;
     FileIdentity identity;
+    int kept;
+    bool claimed;
   };
+
+  // Opens the display's terminal once for the run; -1 when there is none.
+  int display_terminal();
 
   std::uint8_t* data_area_ = nullptr;
   // The file standard output writes to, when it is one; taken at start-up,
@@ -59,6 +69,10 @@ class PosixPlatform final : public Platform {
   bool output_is_file_ = false;
   FileIdentity output_file_{};
   std::vector<OpenedFile> opened_;
+  // The display's terminal, open from its first use to the end of the run:
+  // the terminal settings the run changes are kept on it.
+  bool display_opened_ = false;
+  int display_fd_ = -1;
 };
 
 }  // namespace loridex

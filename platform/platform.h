@@ -85,7 +85,9 @@ class Platform {
   virtual SysError find_plain_file(std::string_view name) = 0;
   // access_denied for a read-only file, whoever runs the program. Deletes only the
   // file this run opened under the name, if it opened one: when the name now holds
-  // another file, that file is left alone and the delete counts as done.
+  // another file, that file is left alone and the delete counts as done. When
+  // another run opened that file first, or deleted it already, it is that run's
+  // to answer: file_not_found.
   virtual SysError delete_file(std::string_view name) = 0;
 
   // Standard output and the terminal.

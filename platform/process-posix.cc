@@ -141,8 +141,6 @@ PosixPlatform::PosixPlatform() {
   end_on(SIGHUP, g_restore.hangup);
 }
 
-PosixPlatform::~PosixPlatform() { delete[] data_area_; }
-
 void PosixPlatform::catch_device_failures() {
   // A failing write to standard output comes back as an error code, never as a
   // signal that ends the process: after a closed pipe (SIGPIPE) or at the file

@@ -326,9 +326,9 @@ void drain(int watch) {
   }
 }
 
-// Waits for the close of `name` in the directory that `watch` watches; false
-// when it does not come in time.
-bool wait_for_close(int watch, const std::string& name) {
+// Waits for an event on `name` in the directory that `watch` watches; false
+// when none comes in time.
+bool wait_for_event(int watch, const std::string& name) {
   alignas(inotify_event) char events[4096];
   for (;;) {
     pollfd p{watch, POLLIN, 0};
@@ -344,15 +344,15 @@ bool wait_for_close(int watch, const std::string& name) {
 }
 
 // A host renames a new request over the command file as soon as the program
-// has closed it. The program answers the request it read and deletes that
-// one only: the new request survives every time.
+// has read it. The program answers the request it read and deletes that one
+// only: the new request survives every time.
 TEST(RacingHost, NewRequestRenamedInAfterTheReadSurvives) {
   constexpr int kTries = 100;
   const ScratchDir dir;
   dir.write("LORIDEX.HLP", kHelp);
   const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CLOSE_NOWRITE), 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_ACCESS), 0);
   const std::string command = dir.path() + "/LORIDEX.CMD";
   const std::string next = dir.path() + "/NEXT.TMP";
   int lost = 0;
@@ -366,12 +366,12 @@ TEST(RacingHost, NewRequestRenamedInAfterTheReadSurvives) {
       dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
       dup2(fileno(out), STDOUT_FILENO);
     });
-    const bool closed = wait_for_close(watch, "LORIDEX.CMD");
+    const bool read = wait_for_event(watch, "LORIDEX.CMD");
     ASSERT_EQ(rename(next.c_str(), command.c_str()), 0);
     const proc::Exit e = proc::wait_exit(child);
     const std::string output = proc::read_all(fileno(out));
     std::fclose(out);
-    ASSERT_TRUE(closed) << "try " << i << ": the command file was not closed";
+    ASSERT_TRUE(read) << "try " << i << ": the command file was not read";
     ASSERT_TRUE(e.exited);
     ASSERT_EQ(output, kDirAnswer) << "try " << i;
     if (kinds(dir.path()) != Entries{{"LORIDEX.CMD", kCopy}, {"LORIDEX.HLP", kHelp}}) ++lost;
