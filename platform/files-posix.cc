@@ -7,7 +7,8 @@
 // name as given, then in capitals, then in small letters.
 //
 // Only regular files are read: a FIFO would wait for a writer and a device
-// may never end.
+// may never end; a file is read no further than the size it had when it was
+// opened, so that one that grows as it is read still ends.
 //
 // A request is answered once, however many runs read it. Each file opened
 // stays open until it is deleted or the run ends, so that its inode is not
@@ -343,18 +344,28 @@ OpenResult PosixPlatform::open_for_reading(std::string_view name) {
     return f.name == key;
   });
   opened_.push_back({key, {st.st_dev, st.st_ino}, kept, claim(kept, path, st)});
+  read_limits_.push_back({fd, st.st_size});
   return {SysError::none, fd};
 }
 
 ReadResult PosixPlatform::read_block(int handle, std::span<std::uint8_t> buffer) {
+  const auto limit = std::find_if(read_limits_.begin(), read_limits_.end(),
+                                  [&](const ReadLimit& l) { return l.handle == handle; });
+  if (limit != read_limits_.end() && std::cmp_less(limit->left, buffer.size())) {
+    buffer = buffer.first(static_cast<std::size_t>(std::max<off_t>(limit->left, 0)));
+  }
   for (;;) {
-    const ssize_t n = read(handle, buffer.data(), buffer.size());
-    if (n >= 0) return {SysError::none, static_cast<std::size_t>(n)};
+    const ssize_t n = buffer.empty() ? 0 : read(handle, buffer.data(), buffer.size());
+    if (n >= 0) {
+      if (limit != read_limits_.end()) limit->left -= n;
+      return {SysError::none, static_cast<std::size_t>(n)};
+    }
     if (errno != EINTR) return {file_error_class(errno), 0};
   }
 }
 
 SysError PosixPlatform::close_file(int handle) {
+  std::erase_if(read_limits_, [&](const ReadLimit& l) { return l.handle == handle; });
   // After EINTR the descriptor is gone on Linux; closing it again could close another.
   if (close(handle) == 0 || errno == EINTR) return SysError::none;
   return file_error_class(errno);

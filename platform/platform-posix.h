@@ -60,6 +60,13 @@ class PosixPlatform final : public Platform {
     bool claimed;
   };
 
+  // What is left to read of a file open on a channel: no more than its size
+  // at the open, so that a file that grows during the run ends all the same.
+  struct ReadLimit {
+    int handle;
+    off_t left;
+  };
+
   // Opens the display's terminal once for the run; -1 when there is none.
   int display_terminal();
 
@@ -69,6 +76,7 @@ class PosixPlatform final : public Platform {
   bool output_is_file_ = false;
   FileIdentity output_file_{};
   std::vector<OpenedFile> opened_;
+  std::vector<ReadLimit> read_limits_;
   // The display's terminal, open from its first use to the end of the run:
   // the terminal settings the run changes are kept on it.
   bool display_opened_ = false;

@@ -79,6 +79,7 @@ class Platform {
   // Never waits; access_denied for anything but a regular file (a link to one is
   // one) and for the file that standard output writes to.
   virtual OpenResult open_for_reading(std::string_view name) = 0;
+  // Reads no further than the size the file had when it was opened.
   virtual ReadResult read_block(int handle, std::span<std::uint8_t> buffer) = 0;
   virtual SysError close_file(int handle) = 0;
   // none when the name is a plain file; file_not_found for a directory or nothing.

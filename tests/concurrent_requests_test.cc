@@ -139,6 +139,30 @@ TEST_P(SharedRequest, IsDeletedByOneRunOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SharedRequest, ::testing::ValuesIn(kSharedCases), CaseName{});
 
+// A help file read while something appends to it is read as it was at the open.
+TEST(GrowingFile, IsReadToItsSizeAtTheOpen) {
+  const ScratchDir dir;
+  const std::string original(3000, 'x');
+  dir.write("LORIDEX.HLP", original);
+  PosixPlatform run;
+  const OpenResult opened = run.open_for_reading(dir.path() + "/LORIDEX.HLP");
+  ASSERT_EQ(opened.error, SysError::none);
+  const int append = open((dir.path() + "/LORIDEX.HLP").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(append, 0);
+  std::size_t total = 0;
+  std::uint8_t block[512];
+  for (;;) {
+    ASSERT_EQ(write(append, block, sizeof block), static_cast<ssize_t>(sizeof block));
+    const ReadResult r = run.read_block(opened.handle, block);
+    ASSERT_EQ(r.error, SysError::none);
+    if (r.count == 0) break;
+    total += r.count;
+    ASSERT_LE(total, original.size());
+  }
+  close(append);
+  run.close_file(opened.handle);
+  EXPECT_EQ(total, original.size());
+}
 
 // ---------------------------------------------------------------------------
 // Through the built program.
@@ -363,6 +387,24 @@ TEST(ManyHosts, AnswerEachRequestExactlyOnce) {
   }
 }
 
+// The program with its standard output appended to the help file through a
+// pipe: it reads the file no further than where it ended at the open, so the
+// run ends, and the file is what it was with the answer after it.
+TEST(GrowingFile, AnAnswerAppendedToTheHelpFileIsNotReadBack) {
+  const ScratchDir dir;
+  std::string help = "* DIR\r\n";
+  for (int i = 0; i < 3000; ++i) help += "line " + std::to_string(i) + "\r\n";
+  dir.write("LORIDEX.HLP", help);
+  dir.write("LORIDEX.CMD", kDir);
+  const proc::Run run = proc::run_redirected(
+      dir.path(), {},
+      {"sh", "-c", std::string("'") + proc::tested_binary() + "' | tee -a LORIDEX.HLP"});
+  ASSERT_FALSE(run.exit.hung);
+  const std::string now = dir.entries()["LORIDEX.HLP"];
+  ASSERT_GT(now.size(), help.size());
+  EXPECT_EQ(now.substr(0, help.size()), help);
+  EXPECT_EQ(now.substr(help.size()), run.output);
+}
 
 // ---------------------------------------------------------------------------
 // On a small ext4 file system of its own, mounted from an image.
