@@ -310,7 +310,7 @@ SysError PosixPlatform::full_name(std::string_view name, std::string& full) {
 PosixPlatform::~PosixPlatform() {
   delete[] data_area_;
   for (const OpenedFile& f : opened_) close(f.kept);
-  if (display_fd_ >= 0) close(display_fd_);
+  if (display_fd_ > STDERR_FILENO) close(display_fd_);  // not standard output
 }
 
 OpenResult PosixPlatform::open_for_reading(std::string_view name) {

@@ -5,13 +5,16 @@
 // standard input (or else of standard output) the signal keys and echo turned
 // off, so that the interrupt key neither stops the run nor shows ^C. A run
 // stopped and continued (SIGTSTP, then fg) finds the shell's settings back on
-// the terminal and puts its own in force again. SIGTERM and SIGHUP still end
-// the run, but first put the terminal settings back and then the display, as
-// far as the terminal takes the bytes within half a second: output that the
-// user stopped (Ctrl-S) must not hold the end. The process then dies of that signal, so that
-// whoever started it sees the run did not complete. The handlers do only
-// async-signal-safe work: write, poll, clock_gettime, fcntl, tcgetpgrp,
-// tcsetattr, sigaction, sigprocmask, raise, _exit.
+// the terminal and puts its own in force again. Every other signal whose
+// default action ends the process (SIGTERM, SIGHUP, SIGALRM, SIGXCPU, SIGUSR1
+// and the rest) still ends the run, but once the run has a terminal to put
+// back, it first drops a late answer to the cursor question, puts the
+// terminal settings back and then the display, as far as the terminal takes
+// the bytes within half a second: output that the user stopped (Ctrl-S) must
+// not hold the end. The process then dies of that signal, so that whoever
+// started it sees the run did not complete. The handlers do only
+// async-signal-safe work: read, write, ioctl, poll, clock_gettime, fcntl,
+// tcgetpgrp, tcgetattr, tcsetattr, sigaction, sigprocmask, raise, _exit.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,10 +40,9 @@ struct SignalRestore {
   volatile sig_atomic_t display_length = 0;
   struct sigaction interrupt {};
   struct sigaction quit {};
-  struct sigaction terminate {};
-  struct sigaction hangup {};
   struct sigaction resume {};
   volatile sig_atomic_t break_off = 0;
+  volatile sig_atomic_t ends_handled = 0;
 };
 SignalRestore g_restore;
 
@@ -80,6 +82,7 @@ void send_display_restore() {
 }
 
 extern "C" void end_by_signal(int signal_number) {
+  tty::drop_cursor_reports();
   tty::put_found_back();
   send_display_restore();
   struct sigaction fallback {};
@@ -113,13 +116,49 @@ struct sigaction handler_of(void (*handler)(int), int flags) {
   return action;
 }
 
-// Ends the run on `signal_number` through end_by_signal, unless whoever
-// started the program had it ignored (nohup): then it stays ignored.
-void end_on(int signal_number, struct sigaction& saved) {
-  sigaction(signal_number, nullptr, &saved);
-  if (saved.sa_handler == SIG_IGN) return;
+// The signals whose default action ends the process and that a handler may
+// catch, besides SIGINT and SIGQUIT, which break checking ignores, and
+// SIGPIPE and SIGXFSZ, which device failures turn into error codes once they
+// are caught.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Ends the run on `signal_number` through end_by_signal, unless it is ignored:
+// by whoever started the program (nohup), or by the run itself.
+void end_on(int signal_number) {
   const struct sigaction end = handler_of(end_by_signal, 0);
-  sigaction(signal_number, &end, nullptr);
+  struct sigaction was {};
+  if (sigaction(signal_number, &end, &was) == 0 && was.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &was, nullptr);
+  }
+}
+
+// Every signal that ends the process ends it through end_by_signal from now
+// on. Until the run has a terminal to put back, the default action does the
+// same, so this waits until then.
+void handle_ends() {
+  if (g_restore.ends_handled) return;
+  g_restore.ends_handled = 1;
+  for (const int s : kEndingSignals) end_on(s);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) end_on(s);
+#endif
 }
 
 // The terminal whose settings the run changes: standard input's, else
@@ -132,13 +171,20 @@ int run_terminal() {
 
 }  // namespace
 
-// From the start SIGTERM and SIGHUP put the terminal back as the program found
-// it: the display's cursor query changes its settings for a moment during
-// start-up already.
+// Any of the standard descriptors that is closed at the start is opened on
+// the null device, so that no file of the run is given its number: a file
+// taken for the terminal, or the terminal for a file, would be read, written
+// or have its settings changed by mistake.
 PosixPlatform::PosixPlatform() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
   take_output_identity();
-  end_on(SIGTERM, g_restore.terminate);
-  end_on(SIGHUP, g_restore.hangup);
 }
 
 void PosixPlatform::catch_device_failures() {
@@ -150,6 +196,7 @@ void PosixPlatform::catch_device_failures() {
 }
 
 void PosixPlatform::set_display_restore(std::string_view bytes) {
+  handle_ends();
   g_restore.display_length = 0;
   const std::size_t n = std::min(bytes.size(), sizeof g_restore.display);
   std::memcpy(g_restore.display, bytes.data(), n);
@@ -173,6 +220,7 @@ void PosixPlatform::break_checking_off() {
 
   // The interrupt key and echo are off on the terminal for the run.
   if (const int fd = run_terminal(); fd >= 0) {
+    handle_ends();
     tty::hold(tty::Hold::break_checking, fd, ISIG | ECHO, false);
   }
 }
@@ -182,12 +230,11 @@ void PosixPlatform::break_checking_restore() {
   // The settings go back first and the signals after, so that a signal in
   // between still finds them to put back.
   tty::release(tty::Hold::raw_read);
+  tty::drop_cursor_reports();
   tty::release(tty::Hold::break_checking);
   sigaction(SIGINT, &g_restore.interrupt, nullptr);
   sigaction(SIGQUIT, &g_restore.quit, nullptr);
   sigaction(SIGCONT, &g_restore.resume, nullptr);
-  sigaction(SIGTERM, &g_restore.terminate, nullptr);
-  sigaction(SIGHUP, &g_restore.hangup, nullptr);
   g_restore.break_off = 0;
 }
 

@@ -24,61 +24,52 @@ constexpr int kCursorAnswerMs = 1000;  // a slow link still answers within this
 // The largest row or column taken from an answer: more than any terminal has.
 constexpr int kLargestAnswer = 9999;
 
-// The terminal that shows the display: the controlling terminal, opened for
-// reading and writing, or standard output itself when standard output is a
-// terminal other than that one.
-class DisplayTerminal {
- public:
-  DisplayTerminal() {
-    const bool other_terminal_on_output =
-        isatty(STDOUT_FILENO) == 1 && tcgetsid(STDOUT_FILENO) != getsid(0);
-    if (other_terminal_on_output) {
-      fd_ = STDOUT_FILENO;
-    } else {
-      own_ = fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-  }
-  ~DisplayTerminal() {
-    if (own_ >= 0) close(own_);
-  }
-  DisplayTerminal(const DisplayTerminal&) = delete;
-  DisplayTerminal& operator=(const DisplayTerminal&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int own_ = -1;
-  int fd_ = -1;
-};
-
 }  // namespace
 
 bool PosixPlatform::output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool PosixPlatform::input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
+// The terminal that shows the display: the controlling terminal, opened for
+// reading and writing, or standard output itself when standard output is a
+// terminal other than that one. It stays open for the run, so that the
+// settings the run changes on it can be put back on the same descriptor.
+int PosixPlatform::display_terminal() {
+  if (display_opened_) return display_fd_;
+  display_opened_ = true;
+  const bool other_terminal_on_output =
+      isatty(STDOUT_FILENO) == 1 && tcgetsid(STDOUT_FILENO) != getsid(0);
+  if (other_terminal_on_output) return display_fd_ = STDOUT_FILENO;
+  do display_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  while (display_fd_ < 0 && errno == EINTR);
+  return display_fd_;
+}
+
 TerminalSize PosixPlatform::terminal_size() {
-  const DisplayTerminal tty;
+  const int fd = display_terminal();
   winsize ws{};
-  if (tty.fd() < 0 || ioctl(tty.fd(), TIOCGWINSZ, &ws) != 0) return {0, 0};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &ws) != 0) return {0, 0};
   return {ws.ws_col, ws.ws_row};
 }
 
 CursorPosition PosixPlatform::cursor_position() {
-  const DisplayTerminal tty;
-  if (tty.fd() < 0) return {false, 0, 0};
-  if (!tty::in_foreground(tty.fd())) {
+  const int fd = display_terminal();
+  if (fd < 0) return {false, 0, 0};
+  if (!tty::in_foreground(fd)) {
     // The answer would have to be read from the terminal, which stops a run
     // in the background, and emptying the display would wipe what the user
     // works on: the output goes on below the last row instead.
     winsize ws{};
-    const bool rows_read = ioctl(tty.fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
+    const bool rows_read = ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
     return {true, rows_read ? ws.ws_row : kLargestAnswer, 1};
   }
   // Break checking goes off ahead of the question: a signal meanwhile must not
   // end the run with the terminal in non-canonical mode.
   break_checking_off();
-  const tty::RawInput raw(tty.fd());
-  if (!raw.ok() || !tty::write_all(tty.fd(), "\x1b[6n", 4)) return {false, 0, 0};
+  const tty::RawInput raw(fd);
+  if (!raw.ok()) return {false, 0, 0};
+  tty::cursor_question_sent(fd);
+  if (!tty::write_all(fd, "\x1b[6n", 4)) return {false, 0, 0};
 
   // Skip type-ahead up to ESC [, then read digits ; digits R, in any pieces.
   // A number is held at kLargestAnswer: an answer of any length cannot overflow.
@@ -90,7 +81,7 @@ CursorPosition PosixPlatform::cursor_position() {
   for (;;) {
     const long left = deadline - tty::now_ms();
     if (left <= 0) return {false, 0, 0};
-    const int b = tty::read_byte_within(tty.fd(), static_cast<int>(left));
+    const int b = tty::read_byte_within(fd, static_cast<int>(left));
     if (b < 0) return {false, 0, 0};
     if (b == 0x1b) {
       state = 1;

@@ -30,4 +30,12 @@ int read_byte_within(int fd, int ms);
 // Writes every byte, going on after interruptions; false when the terminal fails.
 bool write_all(int fd, const void* data, std::size_t size);
 
+// Notes that fd's terminal was asked where its cursor is: its answer may come
+// late, or twice, and would then be left for whoever reads the terminal next.
+void cursor_question_sent(int fd);
+// Takes the cursor answers that have come so far from the terminal asked, and
+// gives every other byte waiting there back to the terminal's input, so that
+// the keys the user typed stay theirs. Async-signal-safe.
+void drop_cursor_reports();
+
 }  // namespace loridex::tty
