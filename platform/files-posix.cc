@@ -175,10 +175,34 @@ int find_entries(const std::string& dir, std::string_view want, std::vector<std:
   return entries.empty() ? ENOENT : 0;
 }
 
+// How much of a directory a look-up needs: the entry taken first only, when
+// the name as spelt in capitals is there (it comes first in byte order among
+// the spellings of a name, so a listing would take it too), or every
+// spelling, which takes a listing. A look-up before a read also puts back
+// what a run ended by force left aside under the capitals' private name.
+enum class Look { first, first_for_reading, every_spelling };
+
+// The capitals' entry of `dir`, without a listing, when it is there.
+bool capitals_entry(const std::string& dir, std::string_view want, Look look,
+                    std::vector<std::string>& entries) {
+  std::string capitals = folded(want, fold);
+  struct stat st;
+  if (fstatat(AT_FDCWD, (dir + "/" + capitals).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (look == Look::first_for_reading) {
+    const std::string aside = aside_name(capitals);
+    if (fstatat(AT_FDCWD, (dir + "/" + aside).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      put_back_aside(dir, aside);
+    }
+  }
+  entries.assign(1, std::move(capitals));
+  return true;
+}
+
 // The host path of a name, each part matched without regard to case. A part
 // other than the last that is missing means the path is not found. `others`,
 // when given, receives the last part's other matching entries, in order.
-SysError host_path(std::string_view name, std::string& path,
+SysError host_path(std::string_view name, std::string& path, Look look,
                    std::vector<std::string>* others = nullptr) {
   if (name.empty()) return SysError::file_not_found;
   std::string dir = name.front() == '/' ? "/" : ".";
@@ -196,6 +220,8 @@ SysError host_path(std::string_view name, std::string& path,
     }
     if (part == "." || part == "..") {
       entries.assign(1, std::string(part));
+    } else if (look != Look::every_spelling && capitals_entry(dir, part, look, entries)) {
+      // found without a listing
     } else if (const int e = find_entries(dir, part, entries); e != 0) {
       if (!last) return SysError::path_not_found;
       return e == ENOENT ? SysError::file_not_found : file_error_class(e);
@@ -315,7 +341,9 @@ PosixPlatform::~PosixPlatform() {
 
 OpenResult PosixPlatform::open_for_reading(std::string_view name) {
   std::string path;
-  if (const SysError e = host_path(name, path); e != SysError::none) return {e, -1};
+  if (const SysError e = host_path(name, path, Look::first_for_reading); e != SysError::none) {
+    return {e, -1};
+  }
   // Anything but a regular file is refused before it is opened: a device may
   // do something on its open alone.
   struct stat st;
@@ -373,7 +401,7 @@ SysError PosixPlatform::close_file(int handle) {
 
 SysError PosixPlatform::find_plain_file(std::string_view name) {
   std::string path;
-  if (const SysError e = host_path(name, path); e != SysError::none) return e;
+  if (const SysError e = host_path(name, path, Look::first); e != SysError::none) return e;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return file_error_class(errno);
   return S_ISDIR(st.st_mode) ? SysError::file_not_found : SysError::none;
@@ -387,8 +415,7 @@ SysError PosixPlatform::find_plain_file(std::string_view name) {
 // until the delete is done, so that no other file can take its inode meanwhile.
 SysError PosixPlatform::delete_file(std::string_view name) {
   std::string path;
-  std::vector<std::string> others;
-  if (const SysError e = host_path(name, path, &others); e != SysError::none) return e;
+  if (const SysError e = host_path(name, path, Look::first); e != SysError::none) return e;
   const std::string key = folded(name, fold);
   const auto read = std::find_if(opened_.begin(), opened_.end(),
                                  [&](const OpenedFile& f) { return f.name == key; });
@@ -405,6 +432,11 @@ SysError PosixPlatform::delete_file(std::string_view name) {
   if (!read->claimed) return SysError::file_not_found;
   const FileIdentity identity = read->identity;
   bool found = same_file(st, identity);
+  // The other spellings of the name, when the first does not hold the file read.
+  std::vector<std::string> others;
+  if (!found && host_path(name, path, Look::every_spelling, &others) != SysError::none) {
+    others.clear();
+  }
   for (std::size_t i = 0; !found && i < others.size(); ++i) {
     if (fstatat(dir.fd(), others[i].c_str(), &st, 0) == 0 && same_file(st, identity)) {
       last = others[i];
