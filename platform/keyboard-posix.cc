@@ -93,7 +93,7 @@ bool take_rest_of_key(int fd, int first) {
 
 void PosixPlatform::wait_for_key() {
   const int fd = STDIN_FILENO;
-  if (isatty(fd) != 1) return;  // standard input that is not the terminal is never read
+  if (!stdin_is_tty()) return;  // standard input that is not the terminal is never read
   // In the background the read would stop the run (SIGTTIN): no key can come.
   if (!tty::in_foreground(fd)) return;
   const timespec pause{0, kKeyPauseNs};

@@ -69,6 +69,9 @@ class PosixPlatform final : public Platform {
 
   // Opens the display's terminal once for the run; -1 when there is none.
   int display_terminal();
+  // Whether standard input, or standard output, is a terminal; asked once.
+  bool stdin_is_tty();
+  bool stdout_is_tty();
 
   std::uint8_t* data_area_ = nullptr;
   // The file standard output writes to, when it is one; taken at start-up,
@@ -81,6 +84,9 @@ class PosixPlatform final : public Platform {
   // the terminal settings the run changes are kept on it.
   bool display_opened_ = false;
   int display_fd_ = -1;
+  // Each standard stream's kind, asked once: -1 until asked, then 0 or 1.
+  int stdin_tty_ = -1;
+  int stdout_tty_ = -1;
 };
 
 }  // namespace loridex

@@ -113,6 +113,8 @@ class Platform {
   // The interrupt signals ignored, the signal keys and echo off; at the latest
   // when the display is first asked something.
   virtual void break_checking_off() = 0;
+  // The terminal's settings back, at the end of the run; what the end of the
+  // process puts back by itself (the signal actions) is left to it.
   virtual void break_checking_restore() = 0;
   // Pauses briefly, discards the type-ahead, reads one key press without echo; a
   // late answer to the cursor question is not a key.

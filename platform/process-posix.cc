@@ -38,9 +38,6 @@ namespace {
 struct SignalRestore {
   char display[128];
   volatile sig_atomic_t display_length = 0;
-  struct sigaction interrupt {};
-  struct sigaction quit {};
-  struct sigaction resume {};
   volatile sig_atomic_t break_off = 0;
   volatile sig_atomic_t ends_handled = 0;
 };
@@ -161,14 +158,6 @@ void handle_ends() {
 #endif
 }
 
-// The terminal whose settings the run changes: standard input's, else
-// standard output's; -1 when neither is a terminal.
-int run_terminal() {
-  if (isatty(STDIN_FILENO)) return STDIN_FILENO;
-  if (isatty(STDOUT_FILENO)) return STDOUT_FILENO;
-  return -1;
-}
-
 }  // namespace
 
 // Any of the standard descriptors that is closed at the start is opened on
@@ -212,29 +201,29 @@ void PosixPlatform::break_checking_off() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &g_restore.interrupt);
-  sigaction(SIGQUIT, &ignore, &g_restore.quit);
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGQUIT, &ignore, nullptr);
   const struct sigaction resume = handler_of(continued, SA_RESTART);
-  sigaction(SIGCONT, &resume, &g_restore.resume);
+  sigaction(SIGCONT, &resume, nullptr);
   g_restore.break_off = 1;
 
   // The interrupt key and echo are off on the terminal for the run.
-  if (const int fd = run_terminal(); fd >= 0) {
+  // The terminal whose settings the run changes: standard input's, else
+  // standard output's.
+  const int fd = stdin_is_tty() ? STDIN_FILENO : stdout_is_tty() ? STDOUT_FILENO : -1;
+  if (fd >= 0) {
     handle_ends();
     tty::hold(tty::Hold::break_checking, fd, ISIG | ECHO, false);
   }
 }
 
+// Only the terminal's settings go back: the run ends right after, and the
+// end of the process puts back its signal actions itself.
 void PosixPlatform::break_checking_restore() {
   if (!g_restore.break_off) return;
-  // The settings go back first and the signals after, so that a signal in
-  // between still finds them to put back.
   tty::release(tty::Hold::raw_read);
   tty::drop_cursor_reports();
   tty::release(tty::Hold::break_checking);
-  sigaction(SIGINT, &g_restore.interrupt, nullptr);
-  sigaction(SIGQUIT, &g_restore.quit, nullptr);
-  sigaction(SIGCONT, &g_restore.resume, nullptr);
   g_restore.break_off = 0;
 }
 

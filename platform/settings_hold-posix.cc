@@ -61,9 +61,10 @@ bool hold(Hold which, int fd, tcflag_t cleared, bool byte_at_a_time) {
 }
 
 void release(Hold which) {
+  // Only this code, never a handler, changes whether a hold is active.
+  if (record(which).active == 0) return;
   const SignalsHeld held;
   Record& r = record(which);
-  if (r.active == 0) return;
   if (r.applied != 0 && in_foreground(r.fd)) tcsetattr(r.fd, TCSANOW, &r.found);
   r.active = 0;
   r.applied = 0;

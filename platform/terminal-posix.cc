@@ -26,9 +26,19 @@ constexpr int kLargestAnswer = 9999;
 
 }  // namespace
 
-bool PosixPlatform::output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+bool PosixPlatform::stdin_is_tty() {
+  if (stdin_tty_ < 0) stdin_tty_ = isatty(STDIN_FILENO) == 1 ? 1 : 0;
+  return stdin_tty_ == 1;
+}
 
-bool PosixPlatform::input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+bool PosixPlatform::stdout_is_tty() {
+  if (stdout_tty_ < 0) stdout_tty_ = isatty(STDOUT_FILENO) == 1 ? 1 : 0;
+  return stdout_tty_ == 1;
+}
+
+bool PosixPlatform::output_is_terminal() { return stdout_is_tty(); }
+
+bool PosixPlatform::input_is_terminal() { return stdin_is_tty(); }
 
 // The terminal that shows the display: the controlling terminal, opened for
 // reading and writing, or standard output itself when standard output is a
@@ -37,8 +47,7 @@ bool PosixPlatform::input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 int PosixPlatform::display_terminal() {
   if (display_opened_) return display_fd_;
   display_opened_ = true;
-  const bool other_terminal_on_output =
-      isatty(STDOUT_FILENO) == 1 && tcgetsid(STDOUT_FILENO) != getsid(0);
+  const bool other_terminal_on_output = stdout_is_tty() && tcgetsid(STDOUT_FILENO) != getsid(0);
   if (other_terminal_on_output) return display_fd_ = STDOUT_FILENO;
   do display_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   while (display_fd_ < 0 && errno == EINTR);
