@@ -1,8 +1,10 @@
 // Converting help files between UTF-8, as editors save them, and code page 850
 // with CR LF line ends, as loridex reads them. A character without a byte in
-// the target is an error, never replaced by a look-alike.
+// the target is an error, never replaced by a look-alike. The text is taken a
+// piece at a time, so that a file of any size converts in bounded memory.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,39 @@
 #include "hlp/diagnostic.h"
 
 namespace loridex::hlp {
+
+// Converts a text piece by piece as it is read; a character or a CR LF split
+// between two pieces is taken whole.
+class Converter {
+ public:
+  // From UTF-8 to code page 850 with `to_cp850`, else back.
+  explicit Converter(bool to_cp850) : to_cp850_(to_cp850) {}
+
+  // Appends the conversion of `piece` to `out` and its findings, in file
+  // order, to `found`; the bytes of a character the piece ends inside wait for
+  // the next piece.
+  void feed(std::string_view piece, std::string& out, std::vector<Diagnostic>& found);
+  // The end of the text: the bytes still waiting are converted as they stand.
+  void finish(std::string& out, std::vector<Diagnostic>& found);
+  // True once an error was found: the output is then not to be used.
+  bool failed() const { return failed_; }
+
+ private:
+  // Converts `text` from its start as far as the bytes decide; gives how many
+  // it took. `last`: no byte follows.
+  std::size_t convert(std::string_view text, bool last, std::string& out,
+                      std::vector<Diagnostic>& found);
+  // Converts one character of UTF-8 at `at`; 0 when it needs bytes not yet read.
+  std::size_t from_utf8(std::string_view text, std::size_t at, bool last, std::string& out,
+                        std::vector<Diagnostic>& found);
+
+  bool to_cp850_;
+  bool started_ = false;  // the place of a byte-order mark is past
+  bool failed_ = false;
+  std::string waiting_;       // the bytes of a character or line end not yet complete
+  std::uint64_t line_ = 1;    // where the next byte stands
+  std::uint64_t column_ = 1;  // in characters
+};
 
 struct Conversion {
   std::string output;                   // complete only when no diagnostic is an error
