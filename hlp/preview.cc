@@ -1,6 +1,7 @@
 #include "hlp/preview.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "lookup/memory_run.h"
 #include "platform/memory_platform.h"
@@ -26,6 +27,64 @@ std::string preview_answer(std::string_view help_file, std::string_view director
   platform.files["LORIDEX.CMD"] = {std::string(command) + "\r\n"};
   platform.size = {width, 25};
   return run_in_memory(platform).output;
+}
+
+namespace {
+
+// The in-memory platform whose help file is read from a file on the host
+// while the run asks for it, and whose standard output is handed on at once.
+class FilePlatform final : public MemoryPlatform {
+ public:
+  FilePlatform(std::FILE* help_file, std::function<bool(std::string_view)> write)
+      : help_file_(help_file), write_(std::move(write)) {}
+
+  OpenResult open_for_reading(std::string_view name) override {
+    if (match(name) == "LORIDEX.HLP") return {SysError::none, kHelpHandle};
+    return MemoryPlatform::open_for_reading(name);
+  }
+  ReadResult read_block(int handle, std::span<std::uint8_t> buffer) override {
+    if (handle != kHelpHandle) return MemoryPlatform::read_block(handle, buffer);
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), help_file_);
+    if (n == 0 && std::ferror(help_file_) != 0) {
+      read_failed = true;
+      return {SysError::other, 0};
+    }
+    return {SysError::none, n};
+  }
+  SysError close_file(int handle) override {
+    if (handle == kHelpHandle) return SysError::none;
+    return MemoryPlatform::close_file(handle);
+  }
+  // A failed write of the tool's own output is the tool's to report, not the
+  // run's: the run goes on as on a sound output, and nothing more is written.
+  SysError write_output(std::span<const std::uint8_t> bytes) override {
+    if (writing_) {
+      writing_ =
+          write_(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    return SysError::none;
+  }
+
+  bool read_failed = false;
+
+ private:
+  static constexpr int kHelpHandle = 1000;
+  std::FILE* help_file_;
+  std::function<bool(std::string_view)> write_;
+  bool writing_ = true;
+};
+
+}  // namespace
+
+bool stream_answer(std::FILE* help_file, std::string_view directory, std::string_view command,
+                   int width, const std::function<bool(std::string_view)>& write) {
+  FilePlatform platform(help_file, write);
+  platform.working_directory = directory;
+  platform.files["LORIDEX.HLP"] = {};  // found by name; its bytes come from the file
+  platform.files["LORIDEX.CMD"] = {std::string(command) + "\r\n"};
+  platform.size = {width, 25};
+  run_in_memory(platform);
+  return !platform.read_failed;
 }
 
 }  // namespace loridex::hlp

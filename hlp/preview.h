@@ -1,8 +1,11 @@
 // The answer loridex gives for one request, from a run of the program itself
-// on the in-memory platform: the help file's bytes stand as LORIDEX.HLP in the
-// directory given, and the command file holds the request and CR LF.
+// on the in-memory platform: the help file's bytes (held, or read from a file
+// as the run asks for them) stand as LORIDEX.HLP in the directory given, and
+// the command file holds the request and CR LF.
 #pragma once
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +23,13 @@ bool needs_quotes(std::string_view name);
 // (40 or 80), error reports included, in code page 850 bytes.
 std::string preview_answer(std::string_view help_file, std::string_view directory,
                            std::string_view command, int width);
+
+// As preview_answer, with the help file read from `help_file` as loridex reads
+// its own, a block at a time, and the answer handed to `write` as the run
+// makes it, so that memory stays bounded whatever the file's size; once
+// `write` returns false nothing more is handed to it. False when a read of
+// the file failed.
+bool stream_answer(std::FILE* help_file, std::string_view directory, std::string_view command,
+                   int width, const std::function<bool(std::string_view)>& write);
 
 }  // namespace loridex::hlp
