@@ -1,14 +1,15 @@
 // loridex-hlp: the help file authors' tool. Checks a help file, lists its
 // topics, shows the answer loridex gives for a name, and converts between
 // UTF-8 and code page 850. Exit status: 0 when all is well, 1 for findings or
-// a failed conversion, 2 for a usage error or a file that cannot be read.
+// a failed conversion, 2 for a usage error, a file that cannot be read or
+// written, or output that fails. Every file is read a piece at a time.
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,15 +37,18 @@ constexpr std::string_view kToolHelp =
     "  list FILE                       one line per topic: line, name, body lines, state\n"
     "  show [--width 40|80] [--raw] FILE NAME\n"
     "                                  the answer loridex writes for NAME, as UTF-8\n"
-    "  convert --to-cp850|--to-utf8 [-o OUT] FILE\n"
+    "  convert --to-cp850|--to-utf8 [--force] [-o OUT] FILE\n"
     "                                  convert between UTF-8 and code page 850\n"
     "\n"
-    "  --help     show this help and end\n"
-    "  --version  show the version and end\n"
+    "A FILE of - is standard input.\n"
+    "\n"
+    "  -h, --help     show this help and end\n"
+    "  -V, --version  show the version and end\n"
     "\n"
     "'loridex-hlp COMMAND --help' describes one command. Exit status: 0 when all is\n"
-    "well, 1 for findings or a failed conversion, 2 for a usage error or a file that\n"
-    "cannot be read. See loridex-hlp(1) and loridex.hlp(5).\n";
+    "well, 1 for findings or a failed conversion, 2 for a usage error, a file that\n"
+    "cannot be read or written, or output that fails. See loridex-hlp(1) and\n"
+    "loridex.hlp(5).\n";
 
 constexpr std::string_view kCheckHelp =
     "Usage: loridex-hlp check [--width 40|80] FILE...\n"
@@ -57,7 +61,7 @@ constexpr std::string_view kCheckHelp =
     "  --width 40|80  the terminal width the answers are written for (80)\n"
     "\n"
     "Exit status: 0 when there is no finding, 1 when there is one, 2 for a usage\n"
-    "error or a file that cannot be read.\n";
+    "error, a file that cannot be read, or output that fails.\n";
 
 constexpr std::string_view kListHelp =
     "Usage: loridex-hlp list FILE\n"
@@ -77,7 +81,7 @@ constexpr std::string_view kShowHelp =
     "  --raw          write the code page 850 bytes unchanged, not UTF-8\n";
 
 constexpr std::string_view kConvertHelp =
-    "Usage: loridex-hlp convert --to-cp850|--to-utf8 [-o OUT] FILE\n"
+    "Usage: loridex-hlp convert --to-cp850|--to-utf8 [--force] [-o OUT] FILE\n"
     "Convert a help file from UTF-8 to code page 850, or back. LF and CR LF line\n"
     "ends become CR LF. A character that has no code page 850 byte is an error at\n"
     "its line and column, and nothing is written; no character is ever replaced\n"
@@ -85,10 +89,63 @@ constexpr std::string_view kConvertHelp =
     "\n"
     "  --to-cp850  from UTF-8 to code page 850\n"
     "  --to-utf8   from code page 850 to UTF-8\n"
-    "  -o OUT      replace OUT (written beside it, then renamed) instead of\n"
-    "              writing to standard output\n";
+    "  -o, --output OUT\n"
+    "              replace OUT instead of writing to standard output: the new\n"
+    "              file is written beside the file OUT names (a symbolic link is\n"
+    "              followed), then renamed over it with its owner, group and mode;\n"
+    "              a file of several names is rewritten in place once the new\n"
+    "              content is complete. OUT must be a regular file, or not exist.\n"
+    "  --force     replace OUT even when it is read-only\n";
 
-void write_out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// Ends every help text.
+constexpr std::string_view kBugs = "\nReport bugs to: " LORIDEX_BUGS_URL "\n";
+
+constexpr std::string_view kVersion =
+    "loridex-hlp (LORIDEX) " LORIDEX_VERSION
+    "\n"
+    "Copyright (C) 2026 The LORIDEX developers\n"
+    "License MIT: <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// Standard output. A write that fails is remembered, and reported once at the
+// end: the results are lost, which the exit status says.
+class Output {
+ public:
+  // False once a write has failed; nothing is written after that.
+  bool write(std::string_view text) {
+    if (failed_) return false;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) fail();
+    return !failed_;
+  }
+  // Hands what is buffered to the system; false once a write failed.
+  bool flush() {
+    if (!failed_ && std::fflush(stdout) != 0) fail();
+    return !failed_;
+  }
+  // Flushes; false, with a message on standard error, when a write failed.
+  bool finish() {
+    flush();
+    if (!failed_ && std::ferror(stdout) != 0) {
+      errno = EIO;
+      fail();
+    }
+    if (failed_) {
+      std::fprintf(stderr, "loridex-hlp: standard output: %s; the results are lost\n",
+                   std::strerror(error_));
+    }
+    return !failed_;
+  }
+
+ private:
+  void fail() {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+  }
+
+  bool failed_ = false;
+  int error_ = 0;
+};
 
 int usage_error(const std::string& message, std::string_view command) {
   std::fprintf(stderr, "loridex-hlp: %s\nTry 'loridex-hlp%s%s --help'.\n", message.c_str(),
@@ -101,7 +158,8 @@ struct Arguments {
   int width = 80;
   bool raw = false;
   std::optional<bool> to_cp850;
-  std::optional<std::string> output;
+  std::optional<std::string> output;  // "-" for standard output
+  bool force = false;
   std::vector<std::string> operands;
   bool help = false;
   bool version = false;
@@ -125,9 +183,9 @@ std::optional<std::string> parse(std::string_view command, int argc, char** argv
     };
     if (arg == "--") {
       options_end = true;
-    } else if (arg == "--help") {
+    } else if (arg == "--help" || arg == "-h") {
       a.help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       a.version = true;
     } else if ((command == "check" || command == "show") && arg.starts_with("--width")) {
       const auto w = value("--width");
@@ -139,12 +197,20 @@ std::optional<std::string> parse(std::string_view command, int argc, char** argv
       const bool to = arg == "--to-cp850";
       if (a.to_cp850 && *a.to_cp850 != to) return "give one of --to-cp850 and --to-utf8";
       a.to_cp850 = to;
-    } else if (command == "convert" && (arg == "-o" || arg.starts_with("--output"))) {
-      const auto o = arg == "-o"
-                         ? (i + 1 < argc ? std::optional<std::string>(argv[++i]) : std::nullopt)
-                         : value("--output");
+    } else if (command == "convert" &&
+               (arg.starts_with("-o") || arg == "--output" || arg.starts_with("--output="))) {
+      std::optional<std::string> o;
+      if (arg.starts_with("--")) {
+        o = value("--output");
+      } else if (arg.size() > 2) {
+        o = std::string(arg.substr(2));  // -oFILE
+      } else if (i + 1 < argc) {
+        o = std::string(argv[++i]);
+      }
       if (!o || o->empty()) return "-o takes a file name";
       a.output = *o;
+    } else if (command == "convert" && arg == "--force") {
+      a.force = true;
     } else {
       return "unknown option '" + std::string(arg) + "'";
     }
@@ -152,30 +218,15 @@ std::optional<std::string> parse(std::string_view command, int argc, char** argv
   return std::nullopt;
 }
 
-// The whole of a file; nothing, with a message on standard error, when it cannot be read.
-std::optional<std::string> read_file(const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    std::fprintf(stderr, "loridex-hlp: %s: is a directory\n", name.c_str());
-    return std::nullopt;
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), std::strerror(errno));
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "loridex-hlp: %s: read failed\n", name.c_str());
-    return std::nullopt;
-  }
-  return bytes;
-}
+// The name of an input file in messages and findings.
+std::string shown_name(const std::string& name) { return name == "-" ? "<stdin>" : name; }
 
 // The directory a help file lies in, absolute and with links resolved, as
-// loridex's current directory reads there.
+// loridex's current directory reads there; the current directory for
+// standard input.
 std::optional<std::string> directory_of(const std::string& file) {
-  std::filesystem::path dir = std::filesystem::path(file).parent_path();
+  std::filesystem::path dir =
+      file == "-" ? std::filesystem::path() : std::filesystem::path(file).parent_path();
   if (dir.empty()) dir = ".";
   std::error_code ec;
   const std::filesystem::path real = std::filesystem::canonical(dir, ec);
@@ -229,16 +280,9 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
          bool findings = true) {
   const auto directory = directory_of(name);
   if (!directory) return kUsage;
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    std::fprintf(stderr, "loridex-hlp: %s: is a directory\n", name.c_str());
-    return kUsage;
-  }
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), std::strerror(errno));
-    return kUsage;
-  }
+  const auto input = open_input(name);
+  if (!input) return kUsage;
+  std::FILE* file = input->file;
   // The pass reads 16 KB at a time; the system is asked for 64 KB. The buffer
   // lives until the file is closed, below.
   std::vector<char> buffer(std::size_t{1} << 16);
@@ -248,17 +292,16 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
   settings.width = width;
   settings.findings = findings;
   if (progress != nullptr) {
-    if (std::filesystem::is_regular_file(name, ec))
-      settings.size = std::filesystem::file_size(name, ec);
+    settings.size = input->size;
     settings.progress = [progress](std::uint64_t read, std::uint64_t size) {
       progress->show(read, size);
     };
   }
   std::string problem;
   const bool read = scan_help_file(file, settings, sink, problem);
-  std::fclose(file);
+  close_input(*input);
   if (!read) {
-    std::fprintf(stderr, "loridex-hlp: %s: %s\n", name.c_str(), problem.c_str());
+    std::fprintf(stderr, "loridex-hlp: %s: %s\n", shown_name(name).c_str(), problem.c_str());
     return kUsage;
   }
   return kOk;
@@ -268,25 +311,30 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
 // have a finding or a topic on every other line.
 class Lines {
  public:
+  explicit Lines(Output& out) : out_(out) {}
   std::string& text() { return text_; }
   // Writes the lines held once they are many, or at once with `now`.
   void written(bool now) {
     if (now || text_.size() >= kPiece) flush();
   }
   void flush() {
-    write_out(text_);
+    out_.write(text_);
     text_.clear();
   }
 
  private:
   static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  Output& out_;
   std::string text_;
 };
 
 class CheckSink final : public ScanSink {
  public:
-  CheckSink(std::string file, Progress& progress)
-      : file_(std::move(file)), progress_(progress), same_terminal_(stream_is_terminal(1)) {}
+  CheckSink(std::string file, Progress& progress, Output& out)
+      : file_(std::move(file)),
+        progress_(progress),
+        same_terminal_(stream_is_terminal(1)),
+        lines_(out) {}
   // On the terminal that shows the progress, each finding goes out at once,
   // the progress line taken away first.
   void finding(const Diagnostic& d) override {
@@ -312,18 +360,18 @@ std::string plural(int n, std::string_view word) {
   return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
 
-int check(const Arguments& a) {
+int check(const Arguments& a, Output& out) {
   if (a.operands.empty()) return usage_error("check needs a help file", "check");
   int status = kOk;
   int errors = 0;
   int warnings = 0;
   for (const std::string& name : a.operands) {
-    Progress progress(name);
-    CheckSink sink(name, progress);
+    Progress progress(shown_name(name));
+    CheckSink sink(shown_name(name), progress, out);
     const int s = scan(name, a.width, sink, &progress);
     progress.clear();
     sink.flush();
-    std::fflush(stdout);
+    out.flush();
     errors += sink.errors;
     warnings += sink.warnings;
     if (s != kOk) {
@@ -341,6 +389,7 @@ int check(const Arguments& a) {
 
 class ListSink final : public ScanSink {
  public:
+  explicit ListSink(Output& out) : lines_(out) {}
   void finding(const Diagnostic&) override {}
   void topic(const TopicEntry& t) override {
     std::string& out = lines_.text();
@@ -365,9 +414,9 @@ class ListSink final : public ScanSink {
   Lines lines_;
 };
 
-int list(const Arguments& a) {
+int list(const Arguments& a, Output& out) {
   if (a.operands.size() != 1) return usage_error("list takes one help file", "list");
-  ListSink sink;
+  ListSink sink(out);
   const int status = scan(a.operands[0], 80, sink, nullptr, false);
   sink.flush();
   return status;
@@ -392,53 +441,156 @@ std::optional<std::string> command_bytes(std::string_view name) {
   return bytes;
 }
 
-int show(const Arguments& a) {
+int show(const Arguments& a, Output& out) {
   if (a.operands.size() != 2) return usage_error("show takes a help file and a name", "show");
-  const auto help = read_file(a.operands[0]);
-  if (!help) return kUsage;
-  const auto directory = directory_of(a.operands[0]);
-  if (!directory) return kUsage;
-  const auto command = command_bytes(a.operands[1]);
+  const std::string& name = a.operands[0];
+  const auto input = open_input(name);
+  if (!input) return kUsage;
+  const auto directory = directory_of(name);
+  const auto command = directory ? command_bytes(a.operands[1]) : std::nullopt;
+  bool read = false;
+  if (command) {
+    read = stream_answer(input->file, *directory, *command, a.width, [&](std::string_view bytes) {
+      return out.write(a.raw ? std::string(bytes) : cp850_to_utf8(bytes));
+    });
+  }
+  close_input(*input);
   if (!command) return kUsage;
-  const std::string answer = preview_answer(*help, *directory, *command, a.width);
-  write_out(a.raw ? answer : cp850_to_utf8(answer));
-  return std::fflush(stdout) == 0 ? kOk : kUsage;
+  if (!read) {
+    std::fprintf(stderr, "loridex-hlp: %s: reading failed\n", shown_name(name).c_str());
+    return kUsage;
+  }
+  return kOk;
 }
 
-int convert(const Arguments& a) {
+// Reads the whole of `in` a piece at a time and converts it, handing each
+// converted piece to `put` until the text shows an error, and each finding to
+// standard error when `tell`. kOk; kFindings when the text has an error;
+// kUsage when a read or `put` failed.
+int convert_pass(std::FILE* in, bool to_cp850, const std::string& shown, bool tell,
+                 const std::function<bool(std::string_view)>& put) {
+  Converter converter(to_cp850);
+  std::vector<char> piece(std::size_t{1} << 16);
+  std::string converted;
+  std::vector<Diagnostic> found;
+  for (bool more = true; more;) {
+    const std::size_t n = std::fread(piece.data(), 1, piece.size(), in);
+    if (n == 0 && std::ferror(in) != 0) {
+      std::fprintf(stderr, "loridex-hlp: %s: reading failed\n", shown.c_str());
+      return kUsage;
+    }
+    more = n > 0;
+    if (more) {
+      converter.feed({piece.data(), n}, converted, found);
+    } else {
+      converter.finish(converted, found);
+    }
+    for (const Diagnostic& d : found) {
+      if (tell) std::fprintf(stderr, "%s\n", format_diagnostic(shown, d).c_str());
+    }
+    found.clear();
+    if (!converter.failed() && !converted.empty() && !put(converted)) return kUsage;
+    converted.clear();
+  }
+  return converter.failed() ? kFindings : kOk;
+}
+
+// Converts into the file -o names, which takes the new content only once it is complete.
+int convert_to_file(const Arguments& a, std::FILE* in, const std::string& shown) {
+  Replacement out(*a.output, ReplaceOptions{a.force});
+  if (!out.ready()) return kUsage;
+  const int status = convert_pass(in, *a.to_cp850, shown, true,
+                                  [&](std::string_view bytes) { return out.write(bytes); });
+  if (status == kFindings)
+    std::fprintf(stderr, "loridex-hlp: %s: nothing written\n", shown.c_str());
+  if (status != kOk) return status;
+  return out.commit() ? kOk : kUsage;
+}
+
+// Converts to standard output, which takes nothing unless the whole text
+// converts: a file is read twice, first for its findings; standard input is
+// converted into a file of its own first, then copied.
+int convert_to_output(const Arguments& a, const InputFile& in, const std::string& shown,
+                      Output& out) {
+  const auto nothing = [&](int status) {
+    if (status == kFindings) {
+      std::fprintf(stderr, "loridex-hlp: %s: nothing written\n", shown.c_str());
+    }
+    return status;
+  };
+  const auto to_output = [&](std::string_view bytes) { return out.write(bytes); };
+  if (in.seekable) {
+    const int status =
+        convert_pass(in.file, *a.to_cp850, shown, true, [](std::string_view) { return true; });
+    if (status != kOk) return nothing(status);
+    if (std::fseek(in.file, 0, SEEK_SET) != 0) {
+      std::fprintf(stderr, "loridex-hlp: %s: %s\n", shown.c_str(), std::strerror(errno));
+      return kUsage;
+    }
+    const int again = convert_pass(in.file, *a.to_cp850, shown, false, to_output);
+    if (again == kFindings) {
+      std::fprintf(stderr,
+                   "loridex-hlp: %s: changed while it was converted; the output is cut short\n",
+                   shown.c_str());
+      return kUsage;
+    }
+    return again;
+  }
+  std::FILE* held = std::tmpfile();
+  if (held == nullptr) {
+    std::fprintf(stderr, "loridex-hlp: a file to hold the conversion: %s\n", std::strerror(errno));
+    return kUsage;
+  }
+  int status = convert_pass(in.file, *a.to_cp850, shown, true, [&](std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), held) == bytes.size();
+  });
+  if (status == kOk && (std::fflush(held) != 0 || std::fseek(held, 0, SEEK_SET) != 0)) {
+    status = kUsage;
+  }
+  if (status == kUsage && std::ferror(held) != 0) {
+    std::fprintf(stderr, "loridex-hlp: a file to hold the conversion: %s\n", std::strerror(errno));
+  }
+  std::vector<char> piece(std::size_t{1} << 16);
+  for (std::size_t n; status == kOk && (n = std::fread(piece.data(), 1, piece.size(), held)) > 0;) {
+    if (!out.write({piece.data(), n})) status = kUsage;
+  }
+  std::fclose(held);
+  return nothing(status);
+}
+
+int convert(const Arguments& a, Output& out) {
   if (!a.to_cp850) return usage_error("convert needs --to-cp850 or --to-utf8", "convert");
   if (a.operands.size() != 1) return usage_error("convert takes one file", "convert");
   const std::string& name = a.operands[0];
-  const auto input = read_file(name);
+  const auto input = open_input(name);
   if (!input) return kUsage;
-  const Conversion c = *a.to_cp850 ? utf8_to_cp850(*input) : cp850_to_utf8_text(*input);
-  for (const Diagnostic& d : c.diagnostics) {
-    std::fprintf(stderr, "%s\n", format_diagnostic(name, d).c_str());
-  }
-  if (c.failed()) {
-    std::fprintf(stderr, "loridex-hlp: %s: nothing written\n", name.c_str());
-    return kFindings;
-  }
-  if (a.output) return replace_file(*a.output, c.output) ? kOk : kUsage;
-  write_out(c.output);
-  return std::fflush(stdout) == 0 ? kOk : kUsage;
+  const int status = a.output && *a.output != "-"
+                         ? convert_to_file(a, input->file, shown_name(name))
+                         : convert_to_output(a, *input, shown_name(name), out);
+  close_input(*input);
+  return status;
 }
 
-int tool(int argc, char** argv) {
+void write_help(Output& out, std::string_view help) {
+  out.write(help);
+  out.write(kBugs);
+}
+
+int tool(int argc, char** argv, Output& out) {
   if (argc < 2) return usage_error("no command given", "");
   const std::string_view command = argv[1];
   if (command == "--help" || command == "-h") {
-    write_out(kToolHelp);
+    write_help(out, kToolHelp);
     return kOk;
   }
-  if (command == "--version") {
-    write_out("loridex-hlp " LORIDEX_VERSION "\n");
+  if (command == "--version" || command == "-V") {
+    out.write(kVersion);
     return kOk;
   }
   struct Command {
     std::string_view name;
     std::string_view help;
-    int (*run)(const Arguments&);
+    int (*run)(const Arguments&, Output&);
   };
   static constexpr Command kCommands[] = {
       {"check", kCheckHelp, check},
@@ -453,14 +605,14 @@ int tool(int argc, char** argv) {
       return usage_error(*error, command);
     }
     if (a.help) {
-      write_out(c.help);
+      write_help(out, c.help);
       return kOk;
     }
     if (a.version) {
-      write_out("loridex-hlp " LORIDEX_VERSION "\n");
+      out.write(kVersion);
       return kOk;
     }
-    return c.run(a);
+    return c.run(a, out);
   }
   return usage_error("unknown command '" + std::string(command) + "'", "");
 }
@@ -470,7 +622,7 @@ int tool(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   loridex::hlp::bytes_to_standard_output();
-  const int status = loridex::hlp::tool(argc, argv);
-  if (std::fflush(stdout) != 0 && status == 0) return 2;
-  return status;
+  loridex::hlp::Output out;
+  const int status = loridex::hlp::tool(argc, argv, out);
+  return out.finish() ? status : loridex::hlp::kUsage;
 }

@@ -233,25 +233,113 @@ TEST(Convert, ReplacesTheOutputWholeAndDropsAByteOrderMark) {
   const ScratchDir dir;
   dir.write("in.txt", "\xEF\xBB\xBF* A\xC3\xA7\xC3\xA3o\n");
   dir.write("out.hlp", "old\r\n", 0640);
-  // A second name of the old file keeps the old bytes: the new file is
-  // another one, renamed over the name, not the old one written over.
+  struct stat before {};
+  stat((dir.path() + "/out.hlp").c_str(), &before);
+  // Each way of naming the output file.
+  for (const std::vector<std::string>& output : {std::vector<std::string>{"-o", "out.hlp"},
+                                                 {"-oout.hlp"},
+                                                 {"--output", "out.hlp"},
+                                                 {"--output=out.hlp"}}) {
+    SCOPED_TRACE(output[0]);
+    dir.write("out.hlp", "old\r\n", 0640);
+    std::vector<std::string> args = {"convert", "--to-cp850"};
+    args.insert(args.end(), output.begin(), output.end());
+    args.push_back("in.txt");
+    const proc::Run r = tool(dir, args);
+    EXPECT_EQ(r.exit.status, 0);
+    EXPECT_EQ(r.errors, "in.txt:1:1: warning: byte-order mark dropped\n");
+    EXPECT_EQ(r.output, "");
+    const auto entries = dir.entries();
+    EXPECT_EQ(entries.size(), 2u) << "no temporary file is left";
+    EXPECT_EQ(entries.at("out.hlp"), "* A\x87\xC6o\r\n");
+    struct stat st {};
+    stat((dir.path() + "/out.hlp").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+}
+
+// A text far larger than one piece read, with a character and a CR LF split
+// at every offset of the pieces' seams, converts as it does whole.
+TEST(Convert, APieceAtATimeGivesWhatTheWholeGives) {
+  std::string utf8 = "\xEF\xBB\xBF";
+  while (utf8.size() < 300'000) utf8 += "ab\xC3\xA7\r\n\xE2\x95\x90x\nz\r";
+  const std::string cp850 = hlp::utf8_to_cp850(utf8).output;
+  ASSERT_FALSE(cp850.empty());
+  for (const std::size_t piece : {1, 2, 3, 5, 7, 4096, 65536}) {
+    SCOPED_TRACE(piece);
+    for (const bool to_cp850 : {true, false}) {
+      const std::string& text = to_cp850 ? utf8 : cp850;
+      const std::string whole =
+          to_cp850 ? hlp::utf8_to_cp850(text).output : hlp::cp850_to_utf8_text(text).output;
+      hlp::Converter converter(to_cp850);
+      std::string out;
+      std::vector<hlp::Diagnostic> found;
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        converter.feed(std::string_view(text).substr(at, piece), out, found);
+      }
+      converter.finish(out, found);
+      EXPECT_FALSE(converter.failed());
+      EXPECT_TRUE(out == whole);
+    }
+  }
+  // A byte-order mark split over the first pieces, and a sequence cut at the end.
+  hlp::Converter converter(true);
+  std::string out;
+  std::vector<hlp::Diagnostic> found;
+  for (const char c : std::string("\xEF\xBB\xBF\xC3\xA7\xC3")) converter.feed({&c, 1}, out, found);
+  converter.finish(out, found);
+  EXPECT_EQ(out, "\x87");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].message, "byte-order mark dropped");
+  EXPECT_EQ(found[1].column, 2u);
+  EXPECT_TRUE(converter.failed());
+}
+
+// A second name of the file keeps sharing it: the file is rewritten in place
+// once the new content is complete, not replaced by another.
+TEST(Convert, AFileOfTwoNamesStaysOneFile) {
+  const ScratchDir dir;
+  dir.write("in.txt", "* A\xC3\xA7\xC3\xA3o\n" + std::string(100'000, 'x') + "\n");
+  dir.write("out.hlp", "a longer old content than the new one: " + std::string(200'000, 'o'), 0640);
   ASSERT_EQ(link((dir.path() + "/out.hlp").c_str(), (dir.path() + "/kept").c_str()), 0);
   const proc::Run r = tool(dir, {"convert", "--to-cp850", "-o", "out.hlp", "in.txt"});
   EXPECT_EQ(r.exit.status, 0);
-  EXPECT_EQ(r.errors, "in.txt:1:1: warning: byte-order mark dropped\n");
+  EXPECT_EQ(r.errors, "");
   const auto entries = dir.entries();
   EXPECT_EQ(entries.size(), 3u) << "no temporary file is left";
-  EXPECT_EQ(entries.at("out.hlp"), "* A\x87\xC6o\r\n");
-  EXPECT_EQ(entries.at("kept"), "old\r\n");
+  const std::string expected = "* A\x87\xC6o\r\n" + std::string(100'000, 'x') + "\r\n";
+  EXPECT_TRUE(entries.at("out.hlp") == expected);
+  EXPECT_TRUE(entries.at("kept") == expected);
+}
+
+// A read-only output file is refused, whoever runs the tool, unless forced;
+// forced, it takes the new content and stays read-only. The same on every
+// host: this runs against the Windows build too.
+TEST(ConvertReadOnly, RefusedUnlessForcedAndKeptReadOnly) {
+  const ScratchDir dir;
+  dir.write("in.txt", "* A\xC3\xA7\xC3\xA3o\n");
+  dir.write("out.hlp", "old\r\n", 0444);
+  const proc::Run refused = tool(dir, {"convert", "--to-cp850", "-o", "out.hlp", "in.txt"});
+  EXPECT_EQ(refused.exit.status, 2);
+  EXPECT_NE(refused.errors.find("out.hlp: the file is read-only"), std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(dir.entries().at("out.hlp"), "old\r\n");
+  EXPECT_EQ(dir.entries().size(), 2u);
+  const proc::Run forced =
+      tool(dir, {"convert", "--to-cp850", "--force", "-o", "out.hlp", "in.txt"});
+  EXPECT_EQ(forced.exit.status, 0) << forced.errors;
+  EXPECT_EQ(dir.entries().at("out.hlp"), "* A\x87\xC6o\r\n");
+  EXPECT_EQ(dir.entries().size(), 2u) << "no temporary file is left";
   struct stat st {};
   stat((dir.path() + "/out.hlp").c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_mode & 0222, 0u) << "still read-only";
 }
 
 TEST(Check, ShowsItsProgressOnATerminalOnceItRunsForASecond) {
   // The help file comes through a named pipe, half of it after a pause, so
   // that the check runs for more than a second however fast the machine.
   const ScratchDir dir;
+  // A named pipe is no help file: it is given as standard input.
   const std::string pipe = dir.path() + "/slow.hlp";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
   std::string half;
@@ -264,7 +352,7 @@ TEST(Check, ShowsItsProgressOnATerminalOnceItRunsForASecond) {
     out << "**\r\n";
   });
   proc::PtyRun::Options options;
-  options.command = {kTool, "check", "slow.hlp"};
+  options.command = {"sh", "-c", "exec \"$0\" check - <slow.hlp", kTool};
   options.output_file = dir.path() + "/findings";
   proc::Exit exit;
   std::string shown;
@@ -276,7 +364,7 @@ TEST(Check, ShowsItsProgressOnATerminalOnceItRunsForASecond) {
   writer.join();
   unlink(pipe.c_str());  // so that reading the directory's files does not wait on it
   EXPECT_EQ(exit.status, 0);
-  EXPECT_NE(shown.find("\rloridex-hlp: checking slow.hlp: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rloridex-hlp: checking <stdin>: "), std::string::npos) << shown;
   EXPECT_NE(shown.find(" KB read"), std::string::npos);
   EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << "the progress line is taken away at the end";
   EXPECT_EQ(dir.entries().at("findings"), "");
@@ -295,7 +383,18 @@ TEST(Tool, HelpVersionUsageAndExitStatuses) {
   dir.write("bad.hlp", "* DIR\nx\n**\n");
   const Usage kUsages[] = {
       {{"--help"}, 0, true, false},
+      {{"-h"}, 0, true, false},
       {{"--version"}, 0, true, false},
+      {{"-V"}, 0, true, false},
+      {{"check", "-h"}, 0, true, false},
+      {{"list", "-V"}, 0, true, false},
+      {{"show", "-h"}, 0, true, false},
+      {{"convert", "-V"}, 0, true, false},
+      {{"convert", "--to-utf8", "-o"}, 2, false, true},
+      {{"convert", "--to-utf8", "--output", "ok.hlp"}, 2, false, true},
+      {{"convert", "--to-utf8", "--outputs=x", "ok.hlp"}, 2, false, true},
+      {{"convert", "--to-utf8", "-o", "-", "ok.hlp"}, 0, true, false},
+      {{"check", "--force", "ok.hlp"}, 2, false, true},
       {{"check", "--help"}, 0, true, false},
       {{"list", "--help"}, 0, true, false},
       {{"show", "--help"}, 0, true, false},
@@ -336,6 +435,25 @@ TEST(Tool, HelpVersionUsageAndExitStatuses) {
   EXPECT_TRUE(checked.output.starts_with("bad.hlp:1:6: error: line ends in LF without CR"));
   EXPECT_EQ(checked.errors, "loridex-hlp: 5 errors and 0 warnings\n");
   EXPECT_EQ(tool(dir, {"list", "ok.hlp"}).output, "1\tDIR\t1\tfound\n");
+}
+
+// --version in the form of the GNU tools; every help ends with where to
+// report bugs.
+TEST(Tool, VersionAndHelpSayWhatUsersLookFor) {
+  const ScratchDir dir;
+  for (const char* version : {"--version", "-V"}) {
+    const std::string text = tool(dir, {version}).output;
+    EXPECT_TRUE(text.starts_with("loridex-hlp (LORIDEX) ")) << text;
+    EXPECT_NE(text.find("\nCopyright (C) "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nLicense MIT"), std::string::npos) << text;
+  }
+  for (const std::vector<std::string>& help :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"check", "--help"}, {"convert", "-h"}}) {
+    const std::string text = tool(dir, help).output;
+    const std::size_t bugs = text.rfind("\nReport bugs to: ");
+    ASSERT_NE(bugs, std::string::npos) << text;
+    EXPECT_EQ(text.find('\n', bugs + 1), text.size() - 1) << "the last line";
+  }
 }
 
 }  // namespace
