@@ -244,7 +244,11 @@ Replacement::Replacement(const std::string& target, const ReplaceOptions& option
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.target = target;
-  s.file = target;
+  // In full: ReplaceFile under wine refuses a name relative to the current
+  // directory.
+  char full[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(target.c_str(), sizeof full, full, nullptr);
+  s.file = length > 0 && length < sizeof full ? std::string(full, length) : target;
   // Opened for its attributes only, links followed; a directory opens too.
   const HANDLE old = CreateFileA(target.c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -261,13 +265,13 @@ Replacement::Replacement(const std::string& target, const ReplaceOptions& option
     s.exists = true;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool disk = GetFileType(old) == FILE_TYPE_DISK && GetFileInformationByHandle(old, &info);
+    // The name of the file the handle holds, every link on the way followed
+    // (wine shows a Unix link as no reparse point, so the name is always asked).
     char final_name[MAX_PATH * 4];
-    const DWORD own = GetFileAttributesA(target.c_str());
-    if (disk && own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      const DWORD n = GetFinalPathNameByHandleA(old, final_name, sizeof final_name,
-                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-      if (n > 0 && n < sizeof final_name) s.file = final_name;
-    }
+    const DWORD n = disk ? GetFinalPathNameByHandleA(old, final_name, sizeof final_name,
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
+                         : 0;
+    if (n > 0 && n < sizeof final_name) s.file = final_name;
     CloseHandle(old);
     if (!disk || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       report(target,

@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -237,31 +238,57 @@ const TargetCase kTargets[] = {
      {}},
 };
 
+// Runs one case; `owners`: the checks of owners, modes and identities too,
+// which only a POSIX host keeps.
+void run_target_case(const TargetCase& c, bool owners) {
+  SCOPED_TRACE(c.name);
+  const ScratchDir dir;
+  chmod(dir.path().c_str(), 0777);  // the unprivileged user writes there too
+  dir.write("in.txt", kText);
+  if (!c.make(dir)) {
+    std::printf("skipped: %s: the host cannot make it\n", c.name);
+    return;
+  }
+  std::vector<std::string> args = {"convert", "--to-cp850"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), {"-o", "out.hlp", "in.txt"});
+  const proc::Run r = tool(dir, args, c.nobody);
+  ASSERT_FALSE(r.exit.hung);
+  EXPECT_EQ(r.exit.status, c.status) << r.errors;
+  EXPECT_EQ(r.errors.empty(), c.status == 0) << r.errors;
+  if (c.status != 0) {
+    EXPECT_NE(r.errors.find("out.hlp: "), std::string::npos) << r.errors;
+  }
+  EXPECT_EQ(r.output, "");
+  Entries expected = c.entries;
+  expected["in.txt"] = kText;
+  EXPECT_EQ(kinds(dir.path()), expected) << "the target as it must be, and no file left over";
+  if (owners && c.also) c.also(dir);
+}
+
 TEST(ConvertTargetKinds, EachKindIsTreatedWithCare) {
-  for (const TargetCase& c : kTargets) {
-    SCOPED_TRACE(c.name);
-    const ScratchDir dir;
-    chmod(dir.path().c_str(), 0777);  // the unprivileged user writes there too
-    dir.write("in.txt", kText);
-    if (!c.make(dir)) {
-      std::printf("skipped: %s: the host cannot make it\n", c.name);
-      continue;
-    }
-    std::vector<std::string> args = {"convert", "--to-cp850"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.insert(args.end(), {"-o", "out.hlp", "in.txt"});
-    const proc::Run r = tool(dir, args, c.nobody);
-    ASSERT_FALSE(r.exit.hung);
-    EXPECT_EQ(r.exit.status, c.status) << r.errors;
-    EXPECT_EQ(r.errors.empty(), c.status == 0) << r.errors;
-    if (c.status != 0) {
-      EXPECT_NE(r.errors.find("out.hlp: "), std::string::npos) << r.errors;
-    }
-    EXPECT_EQ(r.output, "");
-    Entries expected = c.entries;
-    expected["in.txt"] = kText;
-    EXPECT_EQ(kinds(dir.path()), expected) << "the target as it must be, and no file left over";
-    if (c.also) c.also(dir);
+  for (const TargetCase& c : kTargets) run_target_case(c, true);
+}
+
+// The cases that hold on a Windows host too (run against the Windows build
+// under wine): what is replaced, what is refused, and that a link and a
+// second name go on naming the file.
+TEST(ConvertTargetKinds, OnEveryHostTheSameFilesAreReplacedAndRefused) {
+  const std::string_view every_host[] = {
+      "a new file",
+      "a symbolic link: the file it names is replaced beside it",
+      "a file of two names is rewritten in place",
+      "a read-only file is refused",
+      "a read-only file is replaced with --force, and stays read-only",
+      "a FIFO is refused, never opened",
+      "a device node is refused",
+      "a directory is refused",
+  };
+  for (const std::string_view name : every_host) {
+    const auto c = std::find_if(std::begin(kTargets), std::end(kTargets),
+                                [&](const TargetCase& t) { return t.name == name; });
+    ASSERT_NE(c, std::end(kTargets)) << name;
+    run_target_case(*c, false);
   }
 }
 
