@@ -84,6 +84,13 @@ void close_input(const InputFile& input) {
   if (input.file != stdin) std::fclose(input.file);
 }
 
+std::optional<std::uint64_t> regular_file_size(std::FILE* file) {
+  struct stat st {};
+  const int fd = fileno(file);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 // ---- Replacing a file ----
 
 namespace {

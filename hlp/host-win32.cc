@@ -127,6 +127,16 @@ void close_input(const InputFile& input) {
   if (input.file != stdin) std::fclose(input.file);
 }
 
+std::optional<std::uint64_t> regular_file_size(std::FILE* file) {
+  const int fd = _fileno(file);
+  const HANDLE h = fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  LARGE_INTEGER size{};
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 // ---- Replacing a file ----
 
 namespace {

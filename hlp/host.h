@@ -37,6 +37,9 @@ struct InputFile {
 std::optional<InputFile> open_input(const std::string& name);
 // Closes what open_input opened (standard input stays open).
 void close_input(const InputFile& input);
+// The size of the regular file `file` reads now; nothing for a pipe, a
+// device or a stream in memory.
+std::optional<std::uint64_t> regular_file_size(std::FILE* file);
 
 // How a file given to -o may be replaced.
 struct ReplaceOptions {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "hlp/host.h"
 #include "lookup/memory_run.h"
 #include "platform/memory_platform.h"
 
@@ -36,7 +37,7 @@ namespace {
 class FilePlatform final : public MemoryPlatform {
  public:
   FilePlatform(std::FILE* help_file, std::function<bool(std::string_view)> write)
-      : help_file_(help_file), write_(std::move(write)) {}
+      : help_file_(help_file), left_(regular_file_size(help_file)), write_(std::move(write)) {}
 
   OpenResult open_for_reading(std::string_view name) override {
     if (match(name) == "LORIDEX.HLP") return {SysError::none, kHelpHandle};
@@ -44,11 +45,14 @@ class FilePlatform final : public MemoryPlatform {
   }
   ReadResult read_block(int handle, std::span<std::uint8_t> buffer) override {
     if (handle != kHelpHandle) return MemoryPlatform::read_block(handle, buffer);
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), help_file_);
+    std::size_t wanted = buffer.size();
+    if (left_) wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, *left_));
+    const std::size_t n = wanted == 0 ? 0 : std::fread(buffer.data(), 1, wanted, help_file_);
     if (n == 0 && std::ferror(help_file_) != 0) {
       read_failed = true;
       return {SysError::other, 0};
     }
+    if (left_) *left_ -= n;
     return {SysError::none, n};
   }
   SysError close_file(int handle) override {
@@ -70,6 +74,7 @@ class FilePlatform final : public MemoryPlatform {
  private:
   static constexpr int kHelpHandle = 1000;
   std::FILE* help_file_;
+  std::optional<std::uint64_t> left_;  // of a regular file: the bytes of its size at the start
   std::function<bool(std::string_view)> write_;
   bool writing_ = true;
 };

@@ -25,7 +25,8 @@ std::string preview_answer(std::string_view help_file, std::string_view director
                            std::string_view command, int width);
 
 // As preview_answer, with the help file read from `help_file` as loridex reads
-// its own, a block at a time, and the answer handed to `write` as the run
+// its own, a block at a time and a regular file no further than the size it
+// had at the start, and the answer handed to `write` as the run
 // makes it, so that memory stays bounded whatever the file's size; once
 // `write` returns false nothing more is handed to it. False when a read of
 // the file failed.

@@ -1,6 +1,7 @@
 // The in-memory platform whose help file is read from the host while the
 // channel asks for it, a piece of 16 KB at a time, each piece shown to the
-// byte scan first.
+// byte scan first; a regular file no further than the size it had when the
+// pass began, as loridex reads its help file.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "hlp/byte_scan.h"
+#include "hlp/host.h"
 #include "platform/memory_platform.h"
 
 namespace loridex::hlp {
@@ -24,7 +26,8 @@ namespace loridex::hlp {
 // one piece behind it, and the rest of the last piece ahead.
 class StreamedPlatform final : public MemoryPlatform {
  public:
-  StreamedPlatform(std::FILE* file, ByteScan& scan) : file_(file), scan_(scan) {}
+  StreamedPlatform(std::FILE* file, ByteScan& scan)
+      : file_(file), scan_(scan), limit_(regular_file_size(file)) {}
 
   OpenResult open_for_reading(std::string_view name) override {
     if (match(name) == "LORIDEX.HLP") return {SysError::none, kHelpHandle};
@@ -90,9 +93,13 @@ class StreamedPlatform final : public MemoryPlatform {
   // False at the end of the file, with the pieces kept as they were.
   bool read_piece() {
     auto& into = pieces_[1 - current_];
-    const std::size_t got = std::fread(into.data(), 1, into.size(), file_);
-    if (got == 0) return false;
     const std::uint64_t from = end();
+    std::size_t wanted = into.size();
+    if (limit_)
+      wanted = static_cast<std::size_t>(
+          std::min<std::uint64_t>(wanted, *limit_ - std::min(*limit_, from)));
+    const std::size_t got = wanted == 0 ? 0 : std::fread(into.data(), 1, wanted, file_);
+    if (got == 0) return false;
     const std::uint64_t scanned = scan_.delivered();
     if (from + got > scanned) {
       const std::size_t seen = scanned > from ? static_cast<std::size_t>(scanned - from) : 0;
@@ -107,6 +114,7 @@ class StreamedPlatform final : public MemoryPlatform {
 
   std::FILE* file_;
   ByteScan& scan_;
+  std::optional<std::uint64_t> limit_;  // a regular file's size when the pass began
   std::array<std::array<std::uint8_t, kPiece>, 2> pieces_{};
   int current_ = 0;                  // the piece read last
   std::uint64_t start_ = 0;          // its offset in the file

@@ -360,6 +360,30 @@ TEST(HelpInputKinds, WhatIsNotARegularFileIsRefusedAtOnce) {
   }
 }
 
+// A check whose findings are appended to the file it reads reads the file as
+// it was when it began, as loridex reads its help file: it ends, with the
+// findings of the file as it was.
+TEST(HelpInputKinds, AFileAppendedToWhileItIsReadIsReadAsItWas) {
+  const ScratchDir dir;
+  std::string help;
+  for (int i = 0; i < 5000; ++i)
+    help += "* T" + std::to_string(i) + "\nbody\n";  // LF alone: a finding
+  help += "**\n";
+  dir.write("grows.hlp", help);
+  dir.write("same.hlp", help);
+  const proc::Run plain = proc::run_redirected(dir.path(), {}, {kTool, "check", "same.hlp"});
+  ASSERT_GT(plain.output.size(), std::size_t{1} << 17) << "more than the tool holds back";
+  const proc::Run appended = proc::run_redirected(
+      dir.path(), {}, {"sh", "-c", "exec \"$0\" check grows.hlp >>grows.hlp", kTool});
+  ASSERT_FALSE(appended.exit.hung);
+  EXPECT_EQ(appended.exit.status, 1);
+  std::string expected = plain.output;
+  for (std::size_t at = 0; (at = expected.find("same.hlp:", at)) != std::string::npos;) {
+    expected.replace(at, 8, "grows.hlp");
+  }
+  EXPECT_TRUE(dir.entries().at("grows.hlp") == help + expected);
+}
+
 // Standard input is read where it is a file or a pipe, and refused where it
 // is an endless device.
 TEST(HelpInputKinds, StandardInputIsAFileAPipeOrRefused) {
