@@ -3,9 +3,11 @@
 // UTF-8 and code page 850. Exit status: 0 when all is well, 1 for findings or
 // a failed conversion, 2 for a usage error, a file that cannot be read or
 // written, or output that fails. Every file is read a piece at a time.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -467,15 +469,21 @@ int show(const Arguments& a, Output& out) {
 // converted piece to `put` until the text shows an error, and each finding to
 // standard error when `tell`. kOk; kFindings when the text has an error;
 // kUsage when a read or `put` failed.
-int convert_pass(std::FILE* in, bool to_cp850, const std::string& shown, bool tell,
+int convert_pass(const InputFile& in, bool to_cp850, const std::string& shown, bool tell,
                  const std::function<bool(std::string_view)>& put) {
   Converter converter(to_cp850);
   std::vector<char> piece(std::size_t{1} << 16);
   std::string converted;
   std::vector<Diagnostic> found;
+  // A regular file no further than its size at the start: output appended
+  // to it meanwhile is not read back.
+  std::uint64_t left = in.seekable ? in.size : UINT64_MAX;
   for (bool more = true; more;) {
-    const std::size_t n = std::fread(piece.data(), 1, piece.size(), in);
-    if (n == 0 && std::ferror(in) != 0) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), left));
+    const std::size_t n = wanted == 0 ? 0 : std::fread(piece.data(), 1, wanted, in.file);
+    if (in.seekable) left -= n;
+    if (n == 0 && std::ferror(in.file) != 0) {
       std::fprintf(stderr, "loridex-hlp: %s: reading failed\n", shown.c_str());
       return kUsage;
     }
@@ -496,7 +504,7 @@ int convert_pass(std::FILE* in, bool to_cp850, const std::string& shown, bool te
 }
 
 // Converts into the file -o names, which takes the new content only once it is complete.
-int convert_to_file(const Arguments& a, std::FILE* in, const std::string& shown) {
+int convert_to_file(const Arguments& a, const InputFile& in, const std::string& shown) {
   Replacement out(*a.output, ReplaceOptions{a.force});
   if (!out.ready()) return kUsage;
   const int status = convert_pass(in, *a.to_cp850, shown, true,
@@ -521,13 +529,13 @@ int convert_to_output(const Arguments& a, const InputFile& in, const std::string
   const auto to_output = [&](std::string_view bytes) { return out.write(bytes); };
   if (in.seekable) {
     const int status =
-        convert_pass(in.file, *a.to_cp850, shown, true, [](std::string_view) { return true; });
+        convert_pass(in, *a.to_cp850, shown, true, [](std::string_view) { return true; });
     if (status != kOk) return nothing(status);
     if (std::fseek(in.file, 0, SEEK_SET) != 0) {
       std::fprintf(stderr, "loridex-hlp: %s: %s\n", shown.c_str(), std::strerror(errno));
       return kUsage;
     }
-    const int again = convert_pass(in.file, *a.to_cp850, shown, false, to_output);
+    const int again = convert_pass(in, *a.to_cp850, shown, false, to_output);
     if (again == kFindings) {
       std::fprintf(stderr,
                    "loridex-hlp: %s: changed while it was converted; the output is cut short\n",
@@ -541,7 +549,7 @@ int convert_to_output(const Arguments& a, const InputFile& in, const std::string
     std::fprintf(stderr, "loridex-hlp: a file to hold the conversion: %s\n", std::strerror(errno));
     return kUsage;
   }
-  int status = convert_pass(in.file, *a.to_cp850, shown, true, [&](std::string_view bytes) {
+  int status = convert_pass(in, *a.to_cp850, shown, true, [&](std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), held) == bytes.size();
   });
   if (status == kOk && (std::fflush(held) != 0 || std::fseek(held, 0, SEEK_SET) != 0)) {
@@ -565,7 +573,7 @@ int convert(const Arguments& a, Output& out) {
   const auto input = open_input(name);
   if (!input) return kUsage;
   const int status = a.output && *a.output != "-"
-                         ? convert_to_file(a, input->file, shown_name(name))
+                         ? convert_to_file(a, *input, shown_name(name))
                          : convert_to_output(a, *input, shown_name(name), out);
   close_input(*input);
   return status;

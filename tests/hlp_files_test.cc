@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -373,8 +374,14 @@ TEST(HelpInputKinds, AFileAppendedToWhileItIsReadIsReadAsItWas) {
   dir.write("same.hlp", help);
   const proc::Run plain = proc::run_redirected(dir.path(), {}, {kTool, "check", "same.hlp"});
   ASSERT_GT(plain.output.size(), std::size_t{1} << 17) << "more than the tool holds back";
+  // A tool that read its own output would grow the file without end: a
+  // limit on the file's size ends it soon instead.
+  const auto small_files = [] {
+    const rlimit limit{16 << 20, 16 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
   const proc::Run appended = proc::run_redirected(
-      dir.path(), {}, {"sh", "-c", "exec \"$0\" check grows.hlp >>grows.hlp", kTool});
+      dir.path(), small_files, {"sh", "-c", "exec \"$0\" check grows.hlp >>grows.hlp", kTool});
   ASSERT_FALSE(appended.exit.hung);
   EXPECT_EQ(appended.exit.status, 1);
   std::string expected = plain.output;
@@ -382,6 +389,18 @@ TEST(HelpInputKinds, AFileAppendedToWhileItIsReadIsReadAsItWas) {
     expected.replace(at, 8, "grows.hlp");
   }
   EXPECT_TRUE(dir.entries().at("grows.hlp") == help + expected);
+
+  // The same for a conversion to standard output, which reads its file twice.
+  const std::string cp850 = std::string(300'000, '\x87') + "\r\n";
+  dir.write("text.hlp", cp850);
+  const proc::Run converted = proc::run_redirected(
+      dir.path(), small_files,
+      {"sh", "-c", "exec \"$0\" convert --to-utf8 text.hlp >>text.hlp", kTool});
+  ASSERT_FALSE(converted.exit.hung);
+  EXPECT_EQ(converted.exit.status, 0) << converted.errors;
+  std::string utf8;
+  for (int i = 0; i < 300'000; ++i) utf8 += "\xC3\xA7";
+  EXPECT_TRUE(dir.entries().at("text.hlp") == cp850 + utf8 + "\r\n");
 }
 
 // Standard input is read where it is a file or a pipe, and refused where it
