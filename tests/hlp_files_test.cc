@@ -367,9 +367,8 @@ TEST(HelpInputKinds, WhatIsNotARegularFileIsRefusedAtOnce) {
 TEST(HelpInputKinds, AFileAppendedToWhileItIsReadIsReadAsItWas) {
   const ScratchDir dir;
   std::string help;
-  for (int i = 0; i < 5000; ++i)
-    help += "* T" + std::to_string(i) + "\nbody\n";  // LF alone: a finding
-  help += "**\n";
+  for (int i = 0; i < 3000; ++i) help += "* T" + std::to_string(i) + "\r\na, b\r\n";  // a finding
+  help += "**\r\n";
   dir.write("grows.hlp", help);
   dir.write("same.hlp", help);
   const proc::Run plain = proc::run_redirected(dir.path(), {}, {kTool, "check", "same.hlp"});
