@@ -206,7 +206,8 @@ struct Replacement::State {
     const int out = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (out < 0) {
       report(target, errno,
-             "; a file of several names, or of another owner, is rewritten in place");
+             "; nothing written (a file of several names, or one whose owner a new "
+             "file cannot be given, is rewritten in place)");
       return false;
     }
     struct stat now {};

@@ -216,7 +216,8 @@ struct Replacement::State {
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
-      report(target, GetLastError(), "; a file of several names is rewritten in place");
+      report(target, GetLastError(),
+             "; nothing written (a file of several names is rewritten in place)");
       if (changed) attributes_back();
       return false;
     }
