@@ -88,6 +88,11 @@ bool is_allocator_call(const std::string& name) {
 
 TEST(SystemCalls, OfASampleRunAreTheOnesItNeeds) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+#ifdef LORIDEX_SANITIZED_BINARY
+  if (std::getenv("LORIDEX_BINARY") == nullptr) {
+    GTEST_SKIP() << "the sanitizers' run-time makes system calls of its own";
+  }
+#endif
   const proc::Scratch dir;
   std::ifstream sample(std::string(LORIDEX_SOURCE_DIR) + "/examples/LORIDEX.HLP", std::ios::binary);
   std::stringstream help;
