@@ -123,6 +123,7 @@ void Win32Platform::set_display_restore(std::string_view bytes) {
 }
 
 SysError Win32Platform::write_output(std::span<const std::uint8_t> bytes) {
+  release_closed_files();
   if (sequences_ != nullptr) {
     sequences_->write(bytes);  // the display has no failure
     return SysError::none;

@@ -8,15 +8,25 @@
 // program. A file is opened for reading only, with reading and writing by
 // other programs allowed meanwhile: no sharing restriction is asked for. Only
 // files on a disk are read: a device (CON, a serial port) or a pipe may never
-// end, and the file standard output writes to would grow as it is read.
+// end, and the file standard output writes to would grow as it is read. A
+// file is read no further than the size it had when it was opened, so that
+// one appended to meanwhile (standard output of this very run, written there
+// by a shell the check cannot see through) is read as it was.
 //
-// Each file opened is remembered by its volume and index, so that a delete
-// under the same name removes that file and no other: a host that renames a
-// new request into place right after the read keeps it. The delete opens the
-// name, checks the file the handle holds, and marks that very file for
-// deletion, so nothing can take its place in between.
+// Each file opened is remembered by its volume and index and by the path the
+// system gives it, so that a delete under the same name removes that file and
+// no other: a host that renames a new request into place right after the read
+// keeps it, and a run whose file another run has deleted meanwhile reports it
+// gone. Runs that delete one file take turns, through a mutex named for the
+// file. The delete opens the entry itself, never what a link in its place
+// points to, checks which file it is, and marks that very entry for deletion
+// through the handle, so nothing can take its place in between. A directory
+// that tells case apart may hold the name in two spellings: the delete then
+// removes the one that was read, whichever spelling the delete names.
 #include <algorithm>
+#include <cwchar>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "platform/error_classes-win32.h"
@@ -68,20 +78,11 @@ SysError failure_class(DWORD error) {
 
 SysError last_failure() { return failure_class(GetLastError()); }
 
-bool identity_of(HANDLE h, FileIdentity& identity, DWORD* attributes = nullptr) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return false;
-  identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  if (attributes != nullptr) *attributes = info.dwFileAttributes;
-  return true;
-}
-
-// True when standard output writes to the file `identity` names.
-bool is_standard_output(const FileIdentity& identity) {
+// True when standard output writes to the file `h` leads to.
+bool is_standard_output(HANDLE h) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  FileIdentity output{};
   return out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) == FILE_TYPE_DISK &&
-         identity_of(out, output) && output == identity;
+         same_file(out, h);
 }
 
 // The name as the opened files are remembered under: a to z in capitals.
@@ -104,6 +105,126 @@ SysError plain_file(const std::wstring& name) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_failure();
   return (attributes & kNotPlain) != 0 ? SysError::file_not_found : SysError::none;
 }
+
+// A handle of the directory entry `name` itself, a link rather than what it
+// points to, good for its delete; directories too, so that they are told
+// apart from refusals.
+HANDLE open_entry(const std::wstring& name) {
+  return CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// True when `name`, links followed, leads to the file `identity` names.
+bool leads_to(const std::wstring& name, const FileIdentity& identity) {
+  const HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileIdentity found{};
+  const bool same = identity_of(h, found) && found == identity;
+  CloseHandle(h);
+  return same;
+}
+
+// False when the handle `h` of the entry `name` leads to another entry: a link
+// that the system followed although asked not to (a compatibility layer on a
+// POSIX host does). The handle's path is held to the path of the entry's
+// directory, as the system gives it, and the entry's own name.
+bool is_entry_itself(const std::wstring& name, HANDLE h) {
+  std::wstring full(MAX_PATH, L'\0');
+  wchar_t* leaf = nullptr;
+  DWORD n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), &leaf);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = GetFullPathNameW(name.c_str(), n, full.data(), &leaf);
+  }
+  if (n == 0 || n >= full.size() || leaf == nullptr) return true;
+  const std::wstring entry(leaf);
+  full.resize(static_cast<std::size_t>(leaf - full.data()));
+  const HANDLE dir = CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) return true;
+  std::wstring expected = final_path(dir);
+  CloseHandle(dir);
+  const std::wstring found = final_path(h);
+  if (expected.empty() || found.empty()) return true;  // the flag is taken at its word
+  if (expected.back() != L'\\') expected += L'\\';
+  return same_entry_but_case(expected + entry, found);
+}
+
+// Renames the entry `h` leads to, already marked for deletion, to a name of
+// its directory that no host looks for, so that the request's name is free at
+// once although other runs still hold the file open. Where the system refuses
+// (a file marked for deletion cannot be renamed there), the mark alone is
+// seen by the other runs; either way the file goes with its last handle.
+void take_aside(HANDLE h) {
+  std::wstring path = final_path(h);
+  const std::size_t slash = path.rfind(L'\\');
+  if (path.rfind(L"\\\\?\\", 0) != 0 || slash == std::wstring::npos) return;
+  path[1] = L'?';  // the system's own form of the path: \??\C:\...
+  wchar_t aside[64];
+  std::swprintf(aside, sizeof aside / sizeof aside[0], L".loridex-%lu-%llx.deleted",
+                GetCurrentProcessId(), static_cast<unsigned long long>(GetTickCount64()));
+  path.resize(slash + 1);
+  path += aside;
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + path.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(path.size() * sizeof(wchar_t));
+  path.copy(rename->FileName, path.size());
+  SetFileInformationByHandle(h, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+}
+
+// Marks the entry `h` leads to for deletion: at once where the file system
+// can (the name goes while other programs still hold the file open), else
+// when the last handle of it is closed, and then taken aside meanwhile.
+bool mark_deleted(HANDLE h) {
+  constexpr auto kDispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  constexpr DWORD kDeleteAtOnce = 0x1 | 0x2;  // delete, with the POSIX semantics
+  DWORD flags = kDeleteAtOnce;
+  if (SetFileInformationByHandle(h, kDispositionEx, &flags, sizeof flags)) return true;
+  const DWORD error = GetLastError();
+  if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+      error != ERROR_INVALID_FUNCTION) {
+    SetLastError(error);
+    return false;
+  }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)) {
+    return false;
+  }
+  take_aside(h);
+  return true;
+}
+
+// Held while a run deletes a file it read: runs that read one file delete it
+// one after another, each seeing what the one before did.
+class DeleteTurn {
+ public:
+  explicit DeleteTurn(const FileIdentity& file) {
+    wchar_t name[64];
+    std::swprintf(name, sizeof name / sizeof name[0], L"Local\\loridex-delete-%08lx-%08lx%08lx",
+                  file.volume, file.index_high, file.index_low);
+    mutex_ = CreateMutexW(nullptr, FALSE, name);
+    if (mutex_ != nullptr) {
+      const DWORD waited = WaitForSingleObject(mutex_, INFINITE);
+      owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+  }
+  ~DeleteTurn() {
+    if (owned_) ReleaseMutex(mutex_);
+    if (mutex_ != nullptr) CloseHandle(mutex_);
+  }
+  DeleteTurn(const DeleteTurn&) = delete;
+  DeleteTurn& operator=(const DeleteTurn&) = delete;
+
+ private:
+  HANDLE mutex_ = nullptr;
+  bool owned_ = false;
+};
 
 }  // namespace
 
@@ -135,25 +256,37 @@ OpenResult Win32Platform::open_for_reading(std::string_view name) {
   const std::wstring wide = wide_name(name);
   if (wide.empty()) return {SysError::file_not_found, -1};
   // A directory is refused by the system (access denied) without the backup flag.
-  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {last_failure(), -1};
   FileIdentity identity{};
-  if (GetFileType(h) != FILE_TYPE_DISK || !identity_of(h, identity) ||
-      is_standard_output(identity)) {
+  LARGE_INTEGER size{};
+  if (GetFileType(h) != FILE_TYPE_DISK || !identity_of(h, identity) || !GetFileSizeEx(h, &size) ||
+      is_standard_output(h)) {
     CloseHandle(h);
     return {SysError::access_denied, -1};
   }
+  HANDLE kept = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &kept, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    kept = INVALID_HANDLE_VALUE;
+  }
   const std::string key = folded(name);
-  std::erase_if(opened_, [&](const OpenedFile& f) { return f.name == key; });
-  opened_.push_back({key, identity});
+  forget_opened(key);
+  opened_.push_back({key, identity, final_path(h), kept, HandleToLong(h)});
+  unread_[HandleToLong(h)] = static_cast<std::uint64_t>(size.QuadPart);
   return {SysError::none, HandleToLong(h)};
 }
 
 ReadResult Win32Platform::read_block(int handle, std::span<std::uint8_t> buffer) {
+  const auto unread = unread_.find(handle);
+  std::uint64_t wanted = buffer.size();
+  if (unread != unread_.end()) wanted = std::min(wanted, unread->second);
+  if (wanted == 0) return {SysError::none, 0};
   DWORD n = 0;
-  if (ReadFile(file_handle(handle), buffer.data(), static_cast<DWORD>(buffer.size()), &n,
-               nullptr)) {
+  if (ReadFile(file_handle(handle), buffer.data(), static_cast<DWORD>(wanted), &n, nullptr)) {
+    if (unread != unread_.end()) unread->second -= n;
     return {SysError::none, n};
   }
   const DWORD error = GetLastError();
@@ -162,6 +295,10 @@ ReadResult Win32Platform::read_block(int handle, std::span<std::uint8_t> buffer)
 }
 
 SysError Win32Platform::close_file(int handle) {
+  unread_.erase(handle);
+  for (OpenedFile& f : opened_) {
+    if (f.handle == handle) f.handle = -1;
+  }
   if (CloseHandle(file_handle(handle))) return SysError::none;
   return last_failure();
 }
@@ -170,35 +307,88 @@ SysError Win32Platform::find_plain_file(std::string_view name) {
   return plain_file(wide_name(name));
 }
 
+void Win32Platform::forget_opened(std::string_view key) {
+  std::erase_if(opened_, [&](const OpenedFile& f) {
+    if (f.name != key) return false;
+    if (f.kept != INVALID_HANDLE_VALUE) CloseHandle(f.kept);
+    return true;
+  });
+}
+
+void Win32Platform::release_closed_files() {
+  for (OpenedFile& f : opened_) {
+    if (f.handle == -1 && f.kept != INVALID_HANDLE_VALUE) {
+      CloseHandle(f.kept);
+      f.kept = INVALID_HANDLE_VALUE;
+    }
+  }
+}
+
 SysError Win32Platform::delete_file(std::string_view name) {
   const std::wstring wide = wide_name(name);
   if (wide.empty()) return SysError::file_not_found;
-  // Directories too are opened, so that they are told apart from refusals.
-  const HANDLE h = CreateFileW(wide.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_failure();
-  SysError result = SysError::none;
-  FileIdentity identity{};
-  DWORD attributes = 0;
   const std::string key = folded(name);
   const auto read = std::find_if(opened_.begin(), opened_.end(),
                                  [&](const OpenedFile& f) { return f.name == key; });
+  std::optional<DeleteTurn> turn;
+  if (read != opened_.end()) {
+    turn.emplace(read->identity);
+    // Deleted by another run: marked, or already without a name.
+    if (read->kept != INVALID_HANDLE_VALUE && file_gone(read->kept)) {
+      return SysError::file_not_found;
+    }
+  }
+  const HANDLE h = open_entry(wide);
+  if (h == INVALID_HANDLE_VALUE) {
+    // A file another run has just deleted may still hold its name a moment.
+    const DWORD error = GetLastError();
+    return error == ERROR_DELETE_PENDING ? SysError::file_not_found : failure_class(error);
+  }
+  FileIdentity identity{};
+  DWORD attributes = 0;
+  HANDLE target = h;
+  HANDLE other = INVALID_HANDLE_VALUE;
+  SysError result = SysError::none;
   if (!identity_of(h, identity, &attributes)) {
     result = last_failure();
   } else if ((attributes & kNotPlain) != 0) {
     result = SysError::file_not_found;
-  } else if (read != opened_.end() && read->identity != identity) {
-    result = SysError::none;  // another file has taken the name: it stays
-  } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    result = SysError::access_denied;
+  } else if (!is_entry_itself(wide, h)) {
+    result = SysError::access_denied;  // a link that cannot be deleted without its file
+  } else if (read == opened_.end() || read->identity == identity) {
+    // Nothing was read under the name, or the entry is the file read.
+  } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && leads_to(wide, read->identity)) {
+    // A link to the file read: the link goes, as a POSIX host deletes one.
   } else {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (!SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)) {
+    // The file read is under another spelling of the name, or gone: another
+    // run has deleted it, or a host has put a new file in its place, which
+    // stays.
+    const std::wstring here = final_path(h);
+    if (here != read->path && same_entry_but_case(here, read->path)) {
+      other = open_entry(read->path);
+    }
+    FileIdentity other_identity{};
+    if (other != INVALID_HANDLE_VALUE && identity_of(other, other_identity, &attributes) &&
+        other_identity == read->identity) {
+      target = other;
+    } else {
+      result = SysError::file_not_found;
+    }
+  }
+  if (result == SysError::none) {
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      result = SysError::access_denied;
+    } else if (!mark_deleted(target)) {
       result = last_failure();
     }
   }
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
   CloseHandle(h);
+  // Closed before the turn passes on, so that the next run finds the file gone.
+  if (read != opened_.end() && read->kept != INVALID_HANDLE_VALUE) {
+    CloseHandle(read->kept);
+    read->kept = INVALID_HANDLE_VALUE;
+  }
   return result;
 }
 

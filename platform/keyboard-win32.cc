@@ -85,6 +85,7 @@ void Win32Platform::break_checking_restore() {
 // One key press read from the console, after the type-ahead is discarded;
 // standard input that is not the console is never read.
 void Win32Platform::wait_for_key() {
+  release_closed_files();
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (!GetConsoleMode(in, &mode)) return;

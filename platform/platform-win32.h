@@ -3,22 +3,17 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/console_sequences.h"
+#include "platform/file_identity-win32.h"
 #include "platform/platform.h"
 
 namespace loridex {
-
-// Which file a handle leads to: its volume and its index on the volume.
-struct FileIdentity {
-  DWORD volume;
-  DWORD index_high;
-  DWORD index_low;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 class Win32Platform final : public Platform {
  public:
@@ -49,14 +44,27 @@ class Win32Platform final : public Platform {
 
  private:
   // A file opened for reading: the name it was opened under, folded to
-  // capitals, and the file it led to.
+  // capitals, the file it led to, that file's path as the system gave it, and
+  // a handle of it kept after the read is closed, so that its index is not
+  // given to a new file before the delete that follows has looked at the name.
   struct OpenedFile {
     std::string name;
     FileIdentity identity;
+    std::wstring path;
+    HANDLE kept;
+    int handle;  // the read's own handle; -1 once closed
   };
+
+  void forget_opened(std::string_view key);
+  // Lets the files already read go: no delete follows once the run writes or
+  // waits, and a kept handle would stop other programs renaming over them.
+  void release_closed_files();
 
   std::uint8_t* data_area_ = nullptr;
   std::vector<OpenedFile> opened_;
+  // The bytes each open file has left to give: its size when it was opened,
+  // less what was read.
+  std::map<int, std::uint64_t> unread_;
   // The display on a console that takes no terminal sequences.
   std::unique_ptr<ConsoleCalls> console_calls_;
   std::unique_ptr<ConsoleSequences> sequences_;

@@ -7,7 +7,12 @@ namespace loridex {
 
 Win32Platform::Win32Platform() { win32_console::handle_control_events(); }
 
-Win32Platform::~Win32Platform() { delete[] data_area_; }
+Win32Platform::~Win32Platform() {
+  for (const OpenedFile& f : opened_) {
+    if (f.kept != INVALID_HANDLE_VALUE) CloseHandle(f.kept);
+  }
+  delete[] data_area_;
+}
 
 // A drive that is not ready, a missing medium and the like come back from the
 // request as its error code: the system shows no box and asks nothing.

@@ -7,8 +7,11 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/console_calls-win32.h"
@@ -121,7 +124,81 @@ TEST_F(InScratchDirectory, NamesMatchWhateverTheCase) {
   EXPECT_FALSE(exists(L"LORIDEX.CMD"));
 }
 
-// A host that renames a new request into place right after the read keeps it.
+// What happens to the request between its read and its delete.
+enum class Meanwhile {
+  nothing,
+  deleted_by_another_run,
+  replaced_after_another_run,
+  renamed_over,
+  made_read_only
+};
+
+struct DeleteCase {
+  const char* name;
+  Meanwhile meanwhile;
+  SysError result;
+  std::string left;  // the bytes under LORIDEX.CMD afterwards; "<none>" when it is gone
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteAfterRead : public InScratchDirectory,
+                        public ::testing::WithParamInterface<DeleteCase> {};
+
+// Only the file read goes, and only once: a run whose file another run has
+// deleted meanwhile, or a host has replaced, reports it gone, and a new
+// request under the name stays.
+TEST_P(DeleteAfterRead, RemovesTheFileReadOnce) {
+  const DeleteCase& c = GetParam();
+  make_file(L"LORIDEX.CMD", "old\r\n");
+  const OpenResult opened = platform.open_for_reading("LORIDEX.CMD");
+  ASSERT_EQ(opened.error, SysError::none);
+  EXPECT_EQ(read_all(opened.handle), "old\r\n");
+  platform.close_file(opened.handle);
+  switch (c.meanwhile) {
+    case Meanwhile::nothing:
+      break;
+    case Meanwhile::deleted_by_another_run:
+    case Meanwhile::replaced_after_another_run: {
+      Win32Platform other;
+      const OpenResult read = other.open_for_reading("loridex.cmd");
+      ASSERT_EQ(read.error, SysError::none);
+      other.close_file(read.handle);
+      ASSERT_EQ(other.delete_file("loridex.cmd"), SysError::none);
+      if (c.meanwhile == Meanwhile::replaced_after_another_run)
+        make_file(L"LORIDEX.CMD", "new\r\n");
+      break;
+    }
+    case Meanwhile::renamed_over:
+      // Away first: the system refuses to rename over a file held open.
+      make_file(L"NEW.TMP", "new\r\n");
+      ASSERT_TRUE(MoveFileW(L"LORIDEX.CMD", L"OLD.TMP"));
+      ASSERT_TRUE(DeleteFileW(L"OLD.TMP"));
+      ASSERT_TRUE(MoveFileW(L"NEW.TMP", L"LORIDEX.CMD"));
+      break;
+    case Meanwhile::made_read_only:
+      ASSERT_TRUE(SetFileAttributesW(L"LORIDEX.CMD", FILE_ATTRIBUTE_READONLY));
+      break;
+  }
+  EXPECT_EQ(platform.delete_file("loridex.cmd"), c.result);
+  EXPECT_EQ(bytes_of_file(L"LORIDEX.CMD"), c.left);
+}
+
+const DeleteCase kDeleteCases[] = {
+    {"nothing in between", Meanwhile::nothing, SysError::none, "<none>"},
+    {"another run deleted it", Meanwhile::deleted_by_another_run, SysError::file_not_found,
+     "<none>"},
+    {"another run deleted it and a new request came", Meanwhile::replaced_after_another_run,
+     SysError::file_not_found, "new\r\n"},
+    {"a host put a new request in its place", Meanwhile::renamed_over, SysError::file_not_found,
+     "new\r\n"},
+    {"made read-only", Meanwhile::made_read_only, SysError::access_denied, "old\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DeleteAfterRead, ::testing::ValuesIn(kDeleteCases), CaseName());
+
+// A host that renames a new request into place right after the read keeps
+// it, and the file read, now under another name, stays too.
 TEST_F(InScratchDirectory, TheDeleteLeavesAFileThatTookTheNameAfterTheRead) {
   make_file(L"LORIDEX.CMD", "old\r\n");
   const OpenResult opened = platform.open_for_reading("LORIDEX.CMD");
@@ -130,9 +207,51 @@ TEST_F(InScratchDirectory, TheDeleteLeavesAFileThatTookTheNameAfterTheRead) {
   platform.close_file(opened.handle);
   rename(L"LORIDEX.CMD", L"TAKEN.CMD");
   make_file(L"LORIDEX.CMD", "new\r\n");
-  EXPECT_EQ(platform.delete_file("loridex.cmd"), SysError::none);
+  EXPECT_EQ(platform.delete_file("loridex.cmd"), SysError::file_not_found);
   EXPECT_EQ(bytes_of_file(L"LORIDEX.CMD"), "new\r\n");
   EXPECT_EQ(bytes_of_file(L"TAKEN.CMD"), "old\r\n");
+}
+
+// Runs that read one request and delete it at the same moment: one deletes
+// it, every other finds it gone.
+TEST_F(InScratchDirectory, OfRunsDeletingOneRequestAtOnceOneDeletesIt) {
+  make_file(L"LORIDEX.CMD", "dir\r\n");
+  constexpr int kRuns = 8;
+  std::vector<std::unique_ptr<Win32Platform>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<Win32Platform>());
+    const OpenResult read = runs.back()->open_for_reading("LORIDEX.CMD");
+    ASSERT_EQ(read.error, SysError::none);
+    runs.back()->close_file(read.handle);
+  }
+  std::vector<SysError> results(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    threads.emplace_back([&, i] { results[i] = runs[i]->delete_file("loridex.cmd"); });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(std::count(results.begin(), results.end(), SysError::none), 1);
+  EXPECT_EQ(std::count(results.begin(), results.end(), SysError::file_not_found), kRuns - 1);
+  EXPECT_FALSE(exists(L"LORIDEX.CMD"));
+}
+
+// A file appended to while it is read (standard output of the run appended
+// to it by a program the check cannot see) is read as it was at the open.
+TEST_F(InScratchDirectory, AFileIsReadNoFurtherThanItsSizeAtTheOpen) {
+  make_file(L"GROWS.TXT", std::string(600, 'x'));
+  const OpenResult opened = platform.open_for_reading("GROWS.TXT");
+  ASSERT_EQ(opened.error, SysError::none);
+  const HANDLE writer =
+      CreateFileW(L"GROWS.TXT", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  std::uint8_t block[512];
+  EXPECT_EQ(platform.read_block(opened.handle, block).count, 512u);
+  DWORD written = 0;
+  WriteFile(writer, std::string(700, 'y').data(), 700, &written, nullptr);
+  EXPECT_EQ(read_all(opened.handle), std::string(88, 'x'));
+  CloseHandle(writer);
+  platform.close_file(opened.handle);
 }
 
 // Only files on a disk are read, and never the one standard output writes to.
