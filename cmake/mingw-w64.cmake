@@ -16,8 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Wine in a prefix of its own inside the build folder, quiet.
-find_program(LORIDEX_WINE NAMES wine)
+# Wine in a prefix of its own inside the build folder, quiet; only where the
+# tests are built (the release build runs nothing it builds).
+if(NOT DEFINED LORIDEX_TESTS OR LORIDEX_TESTS)
+  find_program(LORIDEX_WINE NAMES wine)
+endif()
 if(LORIDEX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
     env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all ${LORIDEX_WINE})
