@@ -43,6 +43,10 @@ void bytes_to_standard_output() {
   }
 }
 
+bool write_standard_output(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
 bool stream_is_terminal(int stream) { return isatty(stream) != 0; }
 
 std::optional<InputFile> open_input(const std::string& name) {

@@ -58,10 +58,94 @@ bool move_to(HANDLE h, std::uint64_t offset) {
 
 }  // namespace
 
-// The C library's streams start in text mode, which writes LF as CR LF.
+namespace {
+
+// The console's output code page when the tool started, put back at its end;
+// 0 while it has not been changed.
+UINT g_console_code_page = 0;
+
+void put_code_page_back() {
+  if (g_console_code_page != 0) SetConsoleOutputCP(g_console_code_page);
+}
+
+// Ctrl-C, Ctrl-Break or the console closed: the code page back, then the
+// system's own handling, which ends the process.
+BOOL WINAPI on_console_event(DWORD) {
+  put_code_page_back();
+  return FALSE;
+}
+
+bool is_console(DWORD stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
+}
+
+// The bytes of a character that the last write to the console cut short.
+std::string g_console_pending;
+
+// The length of `text` without a UTF-8 sequence that its end cuts short.
+std::size_t whole_characters(std::string_view text) {
+  std::size_t start = text.size();
+  for (std::size_t back = 0; back < 4 && start > 0; ++back) {
+    const auto byte = static_cast<unsigned char>(text[start - 1]);
+    if ((byte & 0xC0) != 0x80) {
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      return start - 1 + length <= text.size() ? text.size() : start - 1;
+    }
+    --start;
+  }
+  return text.size();
+}
+
+// UTF-8 to a console through its wide-character interface, which shows every
+// character whatever the code page (a console may also drop UTF-8 bytes
+// written as such).
+bool write_console(HANDLE out, std::string_view text) {
+  g_console_pending.append(text);
+  const std::size_t whole = whole_characters(g_console_pending);
+  std::wstring wide;
+  if (whole > 0) {
+    const int size = static_cast<int>(whole);
+    const int n = MultiByteToWideChar(CP_UTF8, 0, g_console_pending.data(), size, nullptr, 0);
+    wide.resize(static_cast<std::size_t>(n));
+    MultiByteToWideChar(CP_UTF8, 0, g_console_pending.data(), size, wide.data(), n);
+  }
+  g_console_pending.erase(0, whole);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD n = 0;
+    if (!WriteConsoleW(out, rest.data(), static_cast<DWORD>(rest.size()), &n, nullptr) || n == 0) {
+      return false;
+    }
+    rest.remove_prefix(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_standard_output(std::string_view text) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode)) {
+    return std::fflush(stdout) == 0 && write_console(out, text);
+  }
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+// The C library's streams start in text mode, which writes LF as CR LF. The
+// tool writes UTF-8: a console shows it as such only in its UTF-8 code page,
+// which it keeps until the tool ends, however it ends.
 void bytes_to_standard_output() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  if (!is_console(STD_OUTPUT_HANDLE) && !is_console(STD_ERROR_HANDLE)) return;
+  const UINT code_page = GetConsoleOutputCP();
+  if (code_page == 0 || code_page == CP_UTF8) return;
+  if (!SetConsoleOutputCP(CP_UTF8)) return;
+  g_console_code_page = code_page;
+  std::atexit(put_code_page_back);
+  SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 bool stream_is_terminal(int stream) {

@@ -17,8 +17,14 @@ namespace loridex::hlp {
 // Standard output and standard error take the bytes written as they are, line
 // ends untranslated; a standard stream closed at start is held by a stand-in
 // that no file of the run can take and that refuses writes, so that output to
-// a closed standard output fails and is reported.
+// a closed standard output fails and is reported; a console shows them as
+// UTF-8 until the tool ends.
 void bytes_to_standard_output();
+
+// Writes UTF-8 text to standard output: to a console as the characters it
+// encodes, whatever the console's code page; elsewhere as the bytes given.
+// False when it could not be written.
+bool write_standard_output(std::string_view text);
 
 // True when standard output (1) or standard error (2) is a terminal.
 bool stream_is_terminal(int stream);

@@ -117,7 +117,7 @@ class Output {
   // False once a write has failed; nothing is written after that.
   bool write(std::string_view text) {
     if (failed_) return false;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) fail();
+    if (!loridex::hlp::write_standard_output(text)) fail();
     return !failed_;
   }
   // Hands what is buffered to the system; false once a write failed.

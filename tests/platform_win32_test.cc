@@ -612,6 +612,79 @@ TEST_F(OnAConsole, AnUnknownCursorEmptiesTheWindowFirst) {
   EXPECT_EQ(colours_at(rows_, columns_), 0x07);
 }
 
+// What a console showed, for a failure's message.
+std::string utf8(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
+                      nullptr, nullptr);
+  return bytes;
+}
+
+// The authors' tool beside this test program in the build tree.
+std::wstring tool_path() {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path(self, n);
+  path.resize(path.rfind(L'\\'));  // the tests' folder
+  path.resize(path.rfind(L'\\'));  // the build folder
+  return path + L"\\hlp\\loridex-hlp.exe";
+}
+
+// The tool in a console whose code page is 850: its UTF-8 shows as the
+// characters it encodes (the rule of the banner, an accented letter), and the
+// console's code page is 850 again when it has ended.
+TEST_F(OnAConsole, TheToolShowsUtf8AndPutsTheCodePageBack) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring help = std::wstring(temp) + L"LDXTOOL.HLP";
+  {
+    const HANDLE h = CreateFileW(help.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::string bytes = "* DIR\r\nsubdiret\xA2rios\r\n**\r\n";
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  const UINT before = GetConsoleOutputCP();
+  ASSERT_TRUE(SetConsoleOutputCP(850));
+  SetConsoleCursorPosition(buffer_, COORD{0, top_});
+  HANDLE out = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), buffer_, GetCurrentProcess(), &out, 0, TRUE,
+                              DUPLICATE_SAME_ACCESS));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  std::wstring command = L"\"" + tool_path() + L"\" show \"" + help + L"\" dir";
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  const DWORD error = GetLastError();
+  CloseHandle(out);
+  DWORD status = 1;
+  if (started) {
+    WaitForSingleObject(process.hProcess, 30000);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  const UINT after = GetConsoleOutputCP();
+  SetConsoleOutputCP(before);
+  DeleteFileW(help.c_str());
+  ASSERT_TRUE(started) << "error " << error;
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(after, 850u);
+  std::wstring shown;
+  for (int r = 1; r <= rows_; ++r) shown += row(r) + L"\n";
+  EXPECT_NE(shown.find(L"\u2550\u2550\u2550"), std::wstring::npos) << utf8(shown);
+  EXPECT_NE(shown.find(L"subdiret\u00F3rios"), std::wstring::npos) << utf8(shown);
+}
+
 }  // namespace
 }  // namespace loridex::testing
 
