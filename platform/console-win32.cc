@@ -6,14 +6,20 @@
 // display is the window, and the cursor is known whenever it lies inside it.
 // The display is drawn with the screen encoder's terminal sequences, in UTF-8,
 // once the console takes them (virtual-terminal processing, Windows 10 and
-// later); a console that refuses them has the same sequences carried out
-// through its own interface (console_sequences.h), with the wrap at the end
-// of a line off, since the encoder places every glyph itself. Either way the
-// console's modes, code page, colours and cursor go back at every end.
+// later) and is seen to carry them out: a console may accept the mode and
+// print the sequences as text. A console that refuses them, or does not carry
+// them out, has the same sequences carried out through its own interface
+// (console_sequences.h), with the wrap at the end of a line off, since the
+// encoder places every glyph itself. The cursor is hidden and shown through
+// the console's interface on both paths, since a console that carries out
+// the rest may ignore the sequence for it. Either way the console's modes,
+// code page, colours and cursor go back at every end.
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "platform/console_calls-win32.h"
+#include "platform/console_probe-win32.h"
 #include "platform/console_sequences.h"
 #include "platform/console_state-win32.h"
 #include "platform/error_classes-win32.h"
@@ -55,6 +61,20 @@ HANDLE standard_output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 bool is_console(HANDLE h) {
   DWORD mode;
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+// The cursor shown or hidden as the last of the encoder's sequences for it in
+// `bytes` asks, through the console's interface.
+void follow_cursor_sequences(HANDLE out, std::string_view bytes) {
+  const std::size_t hide = bytes.rfind("\x1b[?25l");
+  const std::size_t show = bytes.rfind("\x1b[?25h");
+  if (hide == std::string_view::npos && show == std::string_view::npos) return;
+  const bool visible =
+      hide == std::string_view::npos || (show != std::string_view::npos && show > hide);
+  CONSOLE_CURSOR_INFO cursor{};
+  if (!GetConsoleCursorInfo(out, &cursor)) return;
+  cursor.bVisible = visible ? TRUE : FALSE;
+  SetConsoleCursorInfo(out, &cursor);
 }
 
 // The console's window and cursor: of standard output when it is the
@@ -112,9 +132,11 @@ void Win32Platform::set_display_restore(std::string_view bytes) {
   g_restore.attributes = info.wAttributes;
   GetConsoleCursorInfo(out, &g_restore.cursor);
   const DWORD mode = g_restore.output_mode | ENABLE_PROCESSED_OUTPUT;
-  g_restore.vt = SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  g_restore.vt = SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 &&
+                 sequences_carried_out(out);
   if (!g_restore.vt) {
-    SetConsoleMode(out, mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
+    SetConsoleMode(out, mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT |
+                                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING));
     console_calls_ = std::make_unique<Win32ConsoleCalls>(out, info.wAttributes);
     sequences_ = std::make_unique<ConsoleSequences>(*console_calls_, info.wAttributes);
   }
@@ -129,6 +151,7 @@ SysError Win32Platform::write_output(std::span<const std::uint8_t> bytes) {
     return SysError::none;
   }
   const HANDLE out = standard_output();
+  const std::string_view text{reinterpret_cast<const char*>(bytes.data()), bytes.size()};
   while (!bytes.empty()) {
     DWORD written = 0;
     if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
@@ -137,6 +160,7 @@ SysError Win32Platform::write_output(std::span<const std::uint8_t> bytes) {
     if (written == 0) return SysError::none;  // not taken: the bytes are lost
     bytes = bytes.subspan(written);
   }
+  if (g_restore.vt && out == g_restore.output) follow_cursor_sequences(out, text);
   return SysError::none;
 }
 

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "platform/console_calls-win32.h"
+#include "platform/console_probe-win32.h"
 #include "platform/console_sequences.h"
+#include "platform/console_state-win32.h"
 #include "platform/error_classes-win32.h"
 #include "platform/platform-win32.h"
 #include "runtime/console.h"
@@ -610,6 +612,65 @@ TEST_F(OnAConsole, AnUnknownCursorEmptiesTheWindowFirst) {
   EXPECT_EQ(row(1), L"new");
   EXPECT_EQ(row(rows_), L"");
   EXPECT_EQ(colours_at(rows_, columns_), 0x07);
+}
+
+// The probe of the terminal sequences, with the console's terminal mode on and
+// off: it leaves the cells, colours and cursor as they were, and its answer is
+// what the console does with a cursor sequence.
+TEST_F(OnAConsole, TheSequenceProbeTellsTheTruthAndLeavesNoTrace) {
+  DWORD mode = 0;
+  ASSERT_TRUE(GetConsoleMode(buffer_, &mode));
+  for (const bool terminal_mode : {true, false}) {
+    SCOPED_TRACE(terminal_mode ? "terminal mode" : "no terminal mode");
+    const DWORD asked = terminal_mode
+                            ? mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING
+                            : mode & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const bool taken = SetConsoleMode(buffer_, asked) != 0;
+    show_before(3, L"abcdefgh");
+    const COORD cursor{5, static_cast<SHORT>(top_ + 2)};
+    SetConsoleCursorPosition(buffer_, cursor);
+    const bool carried_out = sequences_carried_out(buffer_);
+    EXPECT_EQ(row(3), L"abcdefgh");
+    EXPECT_EQ(colours_at(3, 1), kOwnColours);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(buffer_, &info);
+    EXPECT_EQ(info.dwCursorPosition.X, cursor.X);
+    EXPECT_EQ(info.dwCursorPosition.Y, cursor.Y);
+    // What the console does with the sequence, seen on a row of its own.
+    SetConsoleCursorPosition(buffer_, COORD{10, static_cast<SHORT>(top_ + 5)});
+    DWORD written = 0;
+    WriteConsoleW(buffer_, L"\x1b[C", 3, &written, nullptr);
+    GetConsoleScreenBufferInfo(buffer_, &info);
+    EXPECT_EQ(carried_out, info.dwCursorPosition.X == 11);
+    if (!taken || !terminal_mode) EXPECT_FALSE(carried_out);
+  }
+  SetConsoleMode(buffer_, mode);
+}
+
+// The run's cursor hidden and shown through the console's interface, whether
+// the console carries out the terminal sequences or its interface draws.
+TEST_F(OnAConsole, TheCursorIsHiddenAndShownOnEitherPath) {
+  const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, buffer_);
+  CONSOLE_CURSOR_INFO cursor{};
+  bool hidden_while_drawing = true;
+  bool shown_after = false;
+  {
+    Win32Platform platform;
+    platform.set_display_restore("\x1b[?25h\x1b[0m");
+    platform.write_output(bytes_of("\x1b[?25l\x1b[2;1Hx"));
+    GetConsoleCursorInfo(buffer_, &cursor);
+    hidden_while_drawing = cursor.bVisible == FALSE;
+    platform.write_output(bytes_of("\x1b[?25h"));
+    GetConsoleCursorInfo(buffer_, &cursor);
+    shown_after = cursor.bVisible != FALSE;
+    win32_console::put_output_back(false);
+    win32_console::g_restore.output = nullptr;
+  }
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+  EXPECT_TRUE(hidden_while_drawing);
+  EXPECT_TRUE(shown_after);
+  EXPECT_EQ(row(2).substr(0, 1), L"x");
 }
 
 // What a console showed, for a failure's message.
