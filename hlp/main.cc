@@ -433,8 +433,13 @@ std::optional<std::string> command_bytes(std::string_view name) {
     if (c.length == 0) return std::string(name);
     const int b = cp850_byte(c.code_point);
     if (b < 0) {
-      std::fprintf(stderr, "loridex-hlp: the name holds '%s', which has no code page 850 byte\n",
-                   utf8_of(c.code_point).c_str());
+      // U+FFFD is what Windows gives for command-line bytes that are not UTF-8.
+      const char* what = c.code_point == 0xFFFD ? " (the replacement character: bytes that are "
+                                                  "not UTF-8)"
+                                                : "";
+      std::fprintf(stderr,
+                   "loridex-hlp: the name holds U+%04X '%s'%s, which has no code page 850 byte\n",
+                   static_cast<unsigned>(c.code_point), utf8_of(c.code_point).c_str(), what);
       return std::nullopt;
     }
     bytes += static_cast<char>(b);

@@ -162,6 +162,31 @@ TEST(Show, AnAccentedNameTypedInUtf8AsksForItsCodePageBytes) {
   EXPECT_NE(r.output.find("Comando: A\x87\xC6O\r\n\r\ncorpo\r\n"), std::string::npos) << r.output;
 }
 
+// A name with a character that code page 850 lacks is refused, the character
+// named by its code point; U+FFFD (what Windows makes of command-line bytes
+// that are not UTF-8) is named as the replacement character.
+TEST(Show, ANameWithoutACodePageByteIsRefusedByItsCodePoint) {
+  const ScratchDir dir;
+  dir.write("LORIDEX.HLP", "* DIR\r\nx\r\n**\r\n");
+  const struct {
+    const char* name;
+    const char* message;
+  } kNames[] = {
+      {"d\xE2\x80\x9Cir",
+       "loridex-hlp: the name holds U+201C '\xE2\x80\x9C', which has no code page 850 byte\n"},
+      {"d\xEF\xBF\xBDir",
+       "loridex-hlp: the name holds U+FFFD '\xEF\xBF\xBD' (the replacement character: bytes "
+       "that are not UTF-8), which has no code page 850 byte\n"},
+  };
+  for (const auto& n : kNames) {
+    SCOPED_TRACE(n.name);
+    const proc::Run r = tool(dir, {"show", "LORIDEX.HLP", n.name});
+    EXPECT_EQ(r.exit.status, 2);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, n.message);
+  }
+}
+
 TEST(Show, TouchesNoCommandFile) {
   const ScratchDir dir;
   dir.write("LORIDEX.HLP", "* DIR\r\nx\r\n**\r\n");
