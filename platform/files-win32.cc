@@ -14,11 +14,13 @@
 // by a shell the check cannot see through) is read as it was.
 //
 // Each file opened is remembered by its volume and index and by the path the
-// system gives it, so that a delete under the same name removes that file and
-// no other: a host that renames a new request into place right after the read
-// keeps it, and a run whose file another run has deleted meanwhile reports it
-// gone. Runs that delete one file take turns, through a mutex named for the
-// file. The delete opens the entry itself, never what a link in its place
+// system gives it, and kept open until its delete, so that its index is not
+// given to a new file meanwhile: a delete under the same name removes that
+// file and no other, and a host that renames a new request into place right
+// after the read keeps it. The first run to open a file claims it, by an
+// event named for the file; only that run deletes it, and any other run that
+// read it reports it gone, so that one run answers each request. The delete
+// opens the entry itself, never what a link in its place
 // points to, checks which file it is, and marks that very entry for deletion
 // through the handle, so nothing can take its place in between. A directory
 // that tells case apart may hold the name in two spellings: the delete then
@@ -26,7 +28,6 @@
 #include <algorithm>
 #include <cwchar>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "platform/error_classes-win32.h"
@@ -200,31 +201,21 @@ bool mark_deleted(HANDLE h) {
   return true;
 }
 
-// Held while a run deletes a file it read: runs that read one file delete it
-// one after another, each seeing what the one before did.
-class DeleteTurn {
- public:
-  explicit DeleteTurn(const FileIdentity& file) {
-    wchar_t name[64];
-    std::swprintf(name, sizeof name / sizeof name[0], L"Local\\loridex-delete-%08lx-%08lx%08lx",
-                  file.volume, file.index_high, file.index_low);
-    mutex_ = CreateMutexW(nullptr, FALSE, name);
-    if (mutex_ != nullptr) {
-      const DWORD waited = WaitForSingleObject(mutex_, INFINITE);
-      owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    }
+// The claim of the first run to open a file on it, by a named event that
+// lives while that run holds it: only that run deletes the file, and any
+// other run that read it leaves it to that one. Null when another run holds
+// the claim (or the system gives no event).
+HANDLE claim_file(const FileIdentity& file) {
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Local\\loridex-read-%08lx-%08lx%08lx",
+                file.volume, file.index_high, file.index_low);
+  const HANDLE claim = CreateEventW(nullptr, TRUE, FALSE, name);
+  if (claim != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(claim);
+    return nullptr;
   }
-  ~DeleteTurn() {
-    if (owned_) ReleaseMutex(mutex_);
-    if (mutex_ != nullptr) CloseHandle(mutex_);
-  }
-  DeleteTurn(const DeleteTurn&) = delete;
-  DeleteTurn& operator=(const DeleteTurn&) = delete;
-
- private:
-  HANDLE mutex_ = nullptr;
-  bool owned_ = false;
-};
+  return claim;
+}
 
 }  // namespace
 
@@ -274,7 +265,7 @@ OpenResult Win32Platform::open_for_reading(std::string_view name) {
   }
   const std::string key = folded(name);
   forget_opened(key);
-  opened_.push_back({key, identity, final_path(h), kept, HandleToLong(h)});
+  opened_.push_back({key, identity, final_path(h), kept, claim_file(identity), HandleToLong(h)});
   unread_[HandleToLong(h)] = static_cast<std::uint64_t>(size.QuadPart);
   return {SysError::none, HandleToLong(h)};
 }
@@ -311,6 +302,7 @@ void Win32Platform::forget_opened(std::string_view key) {
   std::erase_if(opened_, [&](const OpenedFile& f) {
     if (f.name != key) return false;
     if (f.kept != INVALID_HANDLE_VALUE) CloseHandle(f.kept);
+    if (f.claim != nullptr) CloseHandle(f.claim);
     return true;
   });
 }
@@ -330,14 +322,8 @@ SysError Win32Platform::delete_file(std::string_view name) {
   const std::string key = folded(name);
   const auto read = std::find_if(opened_.begin(), opened_.end(),
                                  [&](const OpenedFile& f) { return f.name == key; });
-  std::optional<DeleteTurn> turn;
-  if (read != opened_.end()) {
-    turn.emplace(read->identity);
-    // Deleted by another run: marked, or already without a name.
-    if (read->kept != INVALID_HANDLE_VALUE && file_gone(read->kept)) {
-      return SysError::file_not_found;
-    }
-  }
+  // Another run opened the file first: it is that run's to delete and answer.
+  if (read != opened_.end() && read->claim == nullptr) return SysError::file_not_found;
   const HANDLE h = open_entry(wide);
   if (h == INVALID_HANDLE_VALUE) {
     // A file another run has just deleted may still hold its name a moment.
@@ -360,9 +346,9 @@ SysError Win32Platform::delete_file(std::string_view name) {
   } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && leads_to(wide, read->identity)) {
     // A link to the file read: the link goes, as a POSIX host deletes one.
   } else {
-    // The file read is under another spelling of the name, or gone: another
-    // run has deleted it, or a host has put a new file in its place, which
-    // stays.
+    // The file read is under another spelling of the name, or gone: a host
+    // has put a new file in its place, which stays, and the delete counts as
+    // done.
     const std::wstring here = final_path(h);
     if (here != read->path && same_entry_but_case(here, read->path)) {
       other = open_entry(read->path);
@@ -372,10 +358,10 @@ SysError Win32Platform::delete_file(std::string_view name) {
         other_identity == read->identity) {
       target = other;
     } else {
-      result = SysError::file_not_found;
+      target = INVALID_HANDLE_VALUE;
     }
   }
-  if (result == SysError::none) {
+  if (result == SysError::none && target != INVALID_HANDLE_VALUE) {
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       result = SysError::access_denied;
     } else if (!mark_deleted(target)) {
@@ -384,10 +370,12 @@ SysError Win32Platform::delete_file(std::string_view name) {
   }
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
   CloseHandle(h);
-  // Closed before the turn passes on, so that the next run finds the file gone.
-  if (read != opened_.end() && read->kept != INVALID_HANDLE_VALUE) {
-    CloseHandle(read->kept);
+  // The file and the claim let go together: the next file may take the index.
+  if (read != opened_.end()) {
+    if (read->kept != INVALID_HANDLE_VALUE) CloseHandle(read->kept);
+    if (read->claim != nullptr) CloseHandle(read->claim);
     read->kept = INVALID_HANDLE_VALUE;
+    read->claim = nullptr;
   }
   return result;
 }

@@ -52,7 +52,8 @@ class Win32Platform final : public Platform {
     FileIdentity identity;
     std::wstring path;
     HANDLE kept;
-    int handle;  // the read's own handle; -1 once closed
+    HANDLE claim;  // this run's claim on the file, if it opened it first
+    int handle;    // the read's own handle; -1 once closed
   };
 
   void forget_opened(std::string_view key);

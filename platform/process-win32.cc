@@ -10,6 +10,7 @@ Win32Platform::Win32Platform() { win32_console::handle_control_events(); }
 Win32Platform::~Win32Platform() {
   for (const OpenedFile& f : opened_) {
     if (f.kept != INVALID_HANDLE_VALUE) CloseHandle(f.kept);
+    if (f.claim != nullptr) CloseHandle(f.claim);
   }
   delete[] data_area_;
 }

@@ -126,13 +126,14 @@ TEST_F(InScratchDirectory, NamesMatchWhateverTheCase) {
   EXPECT_FALSE(exists(L"LORIDEX.CMD"));
 }
 
-// What happens to the request between its read and its delete.
+// What happens to the request around this run's read and delete.
 enum class Meanwhile {
   nothing,
-  deleted_by_another_run,
+  read_first_by_another_run,  // which has not deleted it yet
+  deleted_by_another_run,     // that read it first
   replaced_after_another_run,
-  renamed_over,
-  made_read_only
+  replaced_by_a_host,
+  made_read_only,
 };
 
 struct DeleteCase {
@@ -147,40 +148,39 @@ void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
 class DeleteAfterRead : public InScratchDirectory,
                         public ::testing::WithParamInterface<DeleteCase> {};
 
-// Only the file read goes, and only once: a run whose file another run has
-// deleted meanwhile, or a host has replaced, reports it gone, and a new
-// request under the name stays.
+// Only the file read goes, and only by the run that opened it first: any
+// other run that read it reports it gone and leaves it, and a new request
+// that a host put under the name stays.
 TEST_P(DeleteAfterRead, RemovesTheFileReadOnce) {
   const DeleteCase& c = GetParam();
+  const Meanwhile m = c.meanwhile;
   make_file(L"LORIDEX.CMD", "old\r\n");
+  Win32Platform other;
+  const bool other_first = m == Meanwhile::read_first_by_another_run ||
+                           m == Meanwhile::deleted_by_another_run ||
+                           m == Meanwhile::replaced_after_another_run;
+  if (other_first) {
+    const OpenResult read = other.open_for_reading("loridex.cmd");
+    ASSERT_EQ(read.error, SysError::none);
+    other.close_file(read.handle);
+  }
   const OpenResult opened = platform.open_for_reading("LORIDEX.CMD");
   ASSERT_EQ(opened.error, SysError::none);
   EXPECT_EQ(read_all(opened.handle), "old\r\n");
   platform.close_file(opened.handle);
-  switch (c.meanwhile) {
-    case Meanwhile::nothing:
-      break;
-    case Meanwhile::deleted_by_another_run:
-    case Meanwhile::replaced_after_another_run: {
-      Win32Platform other;
-      const OpenResult read = other.open_for_reading("loridex.cmd");
-      ASSERT_EQ(read.error, SysError::none);
-      other.close_file(read.handle);
-      ASSERT_EQ(other.delete_file("loridex.cmd"), SysError::none);
-      if (c.meanwhile == Meanwhile::replaced_after_another_run)
-        make_file(L"LORIDEX.CMD", "new\r\n");
-      break;
-    }
-    case Meanwhile::renamed_over:
-      // Away first: the system refuses to rename over a file held open.
-      make_file(L"NEW.TMP", "new\r\n");
-      ASSERT_TRUE(MoveFileW(L"LORIDEX.CMD", L"OLD.TMP"));
-      ASSERT_TRUE(DeleteFileW(L"OLD.TMP"));
-      ASSERT_TRUE(MoveFileW(L"NEW.TMP", L"LORIDEX.CMD"));
-      break;
-    case Meanwhile::made_read_only:
-      ASSERT_TRUE(SetFileAttributesW(L"LORIDEX.CMD", FILE_ATTRIBUTE_READONLY));
-      break;
+  if (m == Meanwhile::deleted_by_another_run || m == Meanwhile::replaced_after_another_run) {
+    ASSERT_EQ(other.delete_file("loridex.cmd"), SysError::none);
+  }
+  if (m == Meanwhile::replaced_after_another_run) make_file(L"LORIDEX.CMD", "new\r\n");
+  if (m == Meanwhile::replaced_by_a_host) {
+    // Away first: the system refuses to rename over a file held open.
+    make_file(L"NEW.TMP", "new\r\n");
+    ASSERT_TRUE(MoveFileW(L"LORIDEX.CMD", L"OLD.TMP"));
+    ASSERT_TRUE(DeleteFileW(L"OLD.TMP"));
+    ASSERT_TRUE(MoveFileW(L"NEW.TMP", L"LORIDEX.CMD"));
+  }
+  if (m == Meanwhile::made_read_only) {
+    ASSERT_TRUE(SetFileAttributesW(L"LORIDEX.CMD", FILE_ATTRIBUTE_READONLY));
   }
   EXPECT_EQ(platform.delete_file("loridex.cmd"), c.result);
   EXPECT_EQ(bytes_of_file(L"LORIDEX.CMD"), c.left);
@@ -188,11 +188,13 @@ TEST_P(DeleteAfterRead, RemovesTheFileReadOnce) {
 
 const DeleteCase kDeleteCases[] = {
     {"nothing in between", Meanwhile::nothing, SysError::none, "<none>"},
-    {"another run deleted it", Meanwhile::deleted_by_another_run, SysError::file_not_found,
-     "<none>"},
+    {"another run read it first", Meanwhile::read_first_by_another_run, SysError::file_not_found,
+     "old\r\n"},
+    {"another run read it first and deleted it", Meanwhile::deleted_by_another_run,
+     SysError::file_not_found, "<none>"},
     {"another run deleted it and a new request came", Meanwhile::replaced_after_another_run,
      SysError::file_not_found, "new\r\n"},
-    {"a host put a new request in its place", Meanwhile::renamed_over, SysError::file_not_found,
+    {"a host put a new request in its place", Meanwhile::replaced_by_a_host, SysError::none,
      "new\r\n"},
     {"made read-only", Meanwhile::made_read_only, SysError::access_denied, "old\r\n"},
 };
@@ -209,13 +211,13 @@ TEST_F(InScratchDirectory, TheDeleteLeavesAFileThatTookTheNameAfterTheRead) {
   platform.close_file(opened.handle);
   rename(L"LORIDEX.CMD", L"TAKEN.CMD");
   make_file(L"LORIDEX.CMD", "new\r\n");
-  EXPECT_EQ(platform.delete_file("loridex.cmd"), SysError::file_not_found);
+  EXPECT_EQ(platform.delete_file("loridex.cmd"), SysError::none);
   EXPECT_EQ(bytes_of_file(L"LORIDEX.CMD"), "new\r\n");
   EXPECT_EQ(bytes_of_file(L"TAKEN.CMD"), "old\r\n");
 }
 
-// Runs that read one request and delete it at the same moment: one deletes
-// it, every other finds it gone.
+// Runs that read one request and delete it at the same moment: the one that
+// opened it first deletes it, every other finds it gone.
 TEST_F(InScratchDirectory, OfRunsDeletingOneRequestAtOnceOneDeletesIt) {
   make_file(L"LORIDEX.CMD", "dir\r\n");
   constexpr int kRuns = 8;
@@ -232,6 +234,7 @@ TEST_F(InScratchDirectory, OfRunsDeletingOneRequestAtOnceOneDeletesIt) {
     threads.emplace_back([&, i] { results[i] = runs[i]->delete_file("loridex.cmd"); });
   }
   for (std::thread& t : threads) t.join();
+  EXPECT_EQ(results[0], SysError::none);
   EXPECT_EQ(std::count(results.begin(), results.end(), SysError::none), 1);
   EXPECT_EQ(std::count(results.begin(), results.end(), SysError::file_not_found), kRuns - 1);
   EXPECT_FALSE(exists(L"LORIDEX.CMD"));

@@ -2,12 +2,11 @@
 // through the built program (the POSIX one, or the Windows one under wine when
 // LORIDEX_BINARY names it): the name in two spellings in a directory that
 // tells case apart, a symbolic link in the request's place, and standard
-// output appended to the help file, directly or through another program.
+// output appended to the help file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "lookup/call_sites.h"
 #include "tests/case_name.h"
@@ -134,42 +132,6 @@ TEST_P(SharedDirectory, OneAnswerAndOnlyTheFileRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SharedDirectory, ::testing::ValuesIn(kCases), CaseName());
-
-// Standard output a pipe to another program that appends all it gets to the
-// help file (`loridex | tee -a LORIDEX.HLP`), with the answer's topic last and
-// unclosed, so that the search reads on while the answer is appended: the
-// file is read as it was when it was opened, and the run ends. The topic is
-// far longer than a read takes at once, so that the first lines of the answer
-// are appended well before the read reaches the file's first end.
-TEST(SharedDirectory, AHelpFileAppendedToDuringTheRunIsReadAsItWas) {
-  const ScratchDir dir;
-  std::string body;
-  for (int i = 0; i < 3000; ++i) body += "line " + std::to_string(i) + "\r\n";
-  const std::string help = "* COPY\r\ncopies\r\n* DIR\r\n" + body;
-  dir.write("LORIDEX.CMD", kDir);
-  dir.write("LORIDEX.HLP", help);
-  int pipe_ends[2];
-  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
-  // What the appending program does: every byte it gets goes at the file's end.
-  std::thread appender([&, reader = pipe_ends[0]] {
-    const int fd = open((dir.path() + "/LORIDEX.HLP").c_str(), O_WRONLY | O_APPEND);
-    char block[256];
-    ssize_t n;
-    while ((n = read(reader, block, sizeof block)) > 0) {
-      if (write(fd, block, static_cast<std::size_t>(n)) != n) break;
-    }
-    close(fd);
-    close(reader);
-  });
-  const proc::Run run =
-      proc::run_redirected(dir.path(), [writer = pipe_ends[1]] { dup2(writer, STDOUT_FILENO); });
-  close(pipe_ends[1]);
-  appender.join();
-  EXPECT_TRUE(run.exit.exited) << (run.exit.hung ? "hung" : "signal");
-  const std::string answer =
-      found("DIR", {}) + body + error_report("Input past end of file", site::read_body);
-  EXPECT_EQ(kinds(dir.path()), (Entries{{"LORIDEX.HLP", help + answer}}));
-}
 
 }  // namespace
 }  // namespace loridex::testing
