@@ -6,8 +6,9 @@
 // display is the window, and the cursor is known whenever it lies inside it.
 // The display is drawn with the screen encoder's terminal sequences, in UTF-8,
 // once the console takes them (virtual-terminal processing, Windows 10 and
-// later) and is seen to carry them out: a console may accept the mode and
-// print the sequences as text. A console that refuses them, or does not carry
+// later) and is seen to carry them out, or has no visible window, since then
+// a terminal draws it: a console may accept the mode and print the sequences
+// as text in its window. A console that refuses them, or does not carry
 // them out, has the same sequences carried out through its own interface
 // (console_sequences.h), with the wrap at the end of a line off, since the
 // encoder places every glyph itself. The cursor is hidden and shown through
@@ -61,6 +62,23 @@ HANDLE standard_output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 bool is_console(HANDLE h) {
   DWORD mode;
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+// True when the console has no visible window of its own: a terminal draws
+// it (a pseudo-console, or a terminal behind a compatibility layer), and
+// carries the sequences out although the console's own model of the screen
+// holds them as text. The window's library is loaded only for this question.
+bool drawn_by_a_terminal() {
+  const HWND window = GetConsoleWindow();
+  if (window == nullptr) return true;
+  const HMODULE user = LoadLibraryW(L"user32.dll");
+  if (user == nullptr) return false;
+  using IsVisible = BOOL(WINAPI*)(HWND);
+  const auto visible = reinterpret_cast<IsVisible>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user, "IsWindowVisible")));
+  const bool hidden = visible != nullptr && visible(window) == FALSE;
+  FreeLibrary(user);
+  return hidden;
 }
 
 // The cursor shown or hidden as the last of the encoder's sequences for it in
@@ -133,7 +151,7 @@ void Win32Platform::set_display_restore(std::string_view bytes) {
   GetConsoleCursorInfo(out, &g_restore.cursor);
   const DWORD mode = g_restore.output_mode | ENABLE_PROCESSED_OUTPUT;
   g_restore.vt = SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 &&
-                 sequences_carried_out(out);
+                 (sequences_carried_out(out) || drawn_by_a_terminal());
   if (!g_restore.vt) {
     SetConsoleMode(out, mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT |
                                                    ENABLE_VIRTUAL_TERMINAL_PROCESSING));
