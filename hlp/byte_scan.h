@@ -148,6 +148,9 @@ class ByteScan {
 #elif defined(__SSE2__)
     i = skip_chunks<4>(p, i, n);
     i = skip_chunks<1>(p, i, n);
+#else
+    static_cast<void>(p);
+    static_cast<void>(n);
 #endif
     return i;
   }
