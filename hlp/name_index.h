@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "hlp/host.h"
+#include "runtime/little_endian.h"
 
 namespace loridex::hlp {
 
@@ -18,7 +18,8 @@ namespace loridex::hlp {
 class NameIndex {
  public:
   // The hash of a name, the letters a to z taken as capitals, as lookups
-  // compare names. Eight bytes at a time, the last ones padded with zeros,
+  // compare names. Eight bytes at a time, each eight read with the first the
+  // lowest (the same hash on every host), the last ones padded with zeros,
   // and the length, each mixed in with one multiplication.
   static std::uint64_t hash(std::string_view name) {
     const auto mix = [](std::uint64_t h, std::uint64_t w) {
@@ -28,9 +29,7 @@ class NameIndex {
     std::uint64_t h = name.size() * kSpread;
     std::size_t at = 0;
     for (; at + 8 <= name.size(); at += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, name.data() + at, 8);
-      h = mix(h, w);
+      h = mix(h, load_little64(name.data() + at));
     }
     if (at < name.size()) {
       std::uint64_t w = 0;

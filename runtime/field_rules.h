@@ -7,8 +7,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
+
+#include "runtime/little_endian.h"
 
 namespace loridex {
 
@@ -89,7 +90,7 @@ class Stops {
     const std::size_t n = bytes.size();
     std::size_t run = 0;
     for (; run + 8 <= n; run += 8) {
-      for (std::uint64_t m = candidates(load_little(p + run)); m != 0; m &= m - 1) {
+      for (std::uint64_t m = candidates(load_little64(p + run)); m != 0; m &= m - 1) {
         const std::size_t at = run + static_cast<std::size_t>(std::countr_zero(m)) / 8;
         if (table[p[at]]) return at;
       }
@@ -100,18 +101,6 @@ class Stops {
 
  private:
   static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-
-  // Eight bytes as one word, the first in the lowest byte, on any host.
-  static std::uint64_t load_little(const std::uint8_t* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) {
-      std::uint64_t r = 0;
-      for (int i = 0; i < 8; ++i) r = r << 8 | ((w >> (8 * i)) & 0xFF);
-      w = r;
-    }
-    return w;
-  }
 
   // The high bit of every byte of w that is below 0x20 or is the mark. Each
   // byte's sum stays below 0x100, so no carry reaches the next byte.
