@@ -10,19 +10,11 @@
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// Where the compiler can build a function for AVX2 beside the rest, the line
-// scan takes 32 bytes a load on processors that have it.
-#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-#define LORIDEX_BYTE_SCAN_AVX2 1
-#include <immintrin.h>
-#endif
-
 #include "hlp/codepage.h"
 #include "hlp/findings.h"
 #include "runtime/channels.h"
+#include "runtime/line_marks.h"
+#include "runtime/vector_isa.h"
 
 namespace loridex::hlp {
 
@@ -39,16 +31,12 @@ inline constexpr std::array<bool, 256> kInteresting = [] {
 // ends other than CR LF, NUL, and the end-of-data byte.
 class ByteScan {
  public:
-  // `wide` lets the line scan take 32 bytes a load where the processor can;
-  // without it the scan takes 16 (the tests hold the two to the same findings).
-  ByteScan(Findings& findings, LineIndex& lines, bool wide = true)
-      : findings_(findings), lines_(lines) {
-#if defined(LORIDEX_BYTE_SCAN_AVX2)
-    avx2_ = wide && __builtin_cpu_supports("avx2");
-#else
-    static_cast<void>(wide);
-#endif
-  }
+  // `vectors`: the instruction set whose line marks pass runs of lines, one
+  // of vector_isas(), or none for the plain scan of a byte or a word at a
+  // time (the tests hold each to the plain scan's findings).
+  ByteScan(Findings& findings, LineIndex& lines,
+           std::optional<VectorIsa> vectors = fastest_vector_isa())
+      : findings_(findings), lines_(lines), marker_(vectors ? line_marker(*vectors) : nullptr) {}
 
   void feed(const std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -137,74 +125,24 @@ class ByteScan {
   }
 
  private:
-  // Passes whole chunks of 64, then of sixteen bytes whose only bytes of note
-  // are CR LF line ends and lead bytes that no continuation byte follows,
-  // noting the lines that begin in them. Gives the index where a byte needs a
-  // look.
+  // Passes 64 bytes at a time up to the first byte that needs a look, where
+  // the only bytes of note are CR LF line ends and lead bytes that no
+  // continuation byte follows, noting the lines that begin in them. Gives
+  // the index where a byte needs a look or fewer than 64 bytes are left.
   std::size_t skip_lines(const std::uint8_t* p, std::size_t i, std::size_t n) {
-#if defined(LORIDEX_BYTE_SCAN_AVX2)
-    i = avx2_ ? skip_chunks_avx2(p, i, n) : skip_chunks<4>(p, i, n);
-    i = skip_chunks<1>(p, i, n);
-#elif defined(__SSE2__)
-    i = skip_chunks<4>(p, i, n);
-    i = skip_chunks<1>(p, i, n);
-#else
-    static_cast<void>(p);
-    static_cast<void>(n);
-#endif
-    return i;
-  }
-
-#if defined(__SSE2__)
-  // The bytes of note in a chunk of 16 * kParts bytes, a bit a byte.
-  struct Marks {
-    std::uint64_t lf = 0, cr = 0;
-    std::uint64_t lead = 0;  // 0xC2 to 0xF4, which may begin a UTF-8 sequence
-    std::uint64_t cont = 0;  // 0x80 to 0xBF, which may go on with one
-    std::uint64_t stop = 0;  // NUL and the end-of-data byte
-  };
-
-  template <int kParts>
-  static Marks marks_of(const std::uint8_t* p) {
-    const auto bits = [](__m128i m) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
-    };
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i end = _mm_set1_epi8(static_cast<char>(kEndOfData));
-    const __m128i lead_low = _mm_set1_epi8(static_cast<char>(0xC2));
-    const __m128i lead_span = _mm_set1_epi8(static_cast<char>(0xF4 - 0xC2));
-    const __m128i top_two = _mm_set1_epi8(static_cast<char>(0xC0));
-    const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
-    Marks m;
-    for (int part = 0; part < kParts; ++part) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-      const int shift = 16 * part;
-      m.lf |= bits(_mm_cmpeq_epi8(v, lf)) << shift;
-      m.cr |= bits(_mm_cmpeq_epi8(v, cr)) << shift;
-      // A byte from 0xC2 to 0xF4 is, less 0xC2, at most 0xF4 - 0xC2 (unsigned).
-      const __m128i above_low = _mm_sub_epi8(v, lead_low);
-      m.lead |= bits(_mm_cmpeq_epi8(_mm_min_epu8(above_low, lead_span), above_low)) << shift;
-      m.cont |= bits(_mm_cmpeq_epi8(_mm_and_si128(v, top_two), high)) << shift;
-      m.stop |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, end))) << shift;
+    if (marker_ == nullptr) return i;
+    while (i + 64 <= n) {
+      const std::size_t passed = pass_chunk(marker_(p + i), p, i, n);
+      i += passed;
+      if (passed < 64) break;
     }
-    return m;
-  }
-
-  // Passes whole chunks of 16 * kParts bytes, as skip_lines says.
-  template <int kParts>
-  std::size_t skip_chunks(const std::uint8_t* p, std::size_t i, std::size_t n) {
-    constexpr std::size_t kChunk = 16 * kParts;
-    while (i + kChunk <= n && pass_chunk<kChunk>(marks_of<kParts>(p + i), p, i, n)) i += kChunk;
     return i;
   }
 
-  // Notes the lines that begin in the chunk of kChunk bytes at i, whose marks
-  // are m; false, noting nothing, where a byte in it needs a look.
-  template <std::size_t kChunk>
-  bool pass_chunk(const Marks& m, const std::uint8_t* p, std::size_t i, std::size_t n) {
-    constexpr std::uint64_t kLast = std::uint64_t{1} << (kChunk - 1);
+  // Notes the lines that begin in the 64 bytes at i, whose marks are m, up
+  // to the first byte that needs a look; gives the bytes passed.
+  std::size_t pass_chunk(const LineMarks& m, const std::uint8_t* p, std::size_t i, std::size_t n) {
+    constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
     const unsigned before = i > 0 ? p[i - 1] : (offset_ > 0 ? last_byte_ : 0);
     const std::uint64_t cr_before = m.cr << 1 | (before == '\r' ? 1u : 0u);
     // An LF without CR before it, a CR without LF after it (or at the end,
@@ -212,70 +150,19 @@ class ByteScan {
     // follows (or at the end), NUL or the end-of-data byte.
     const std::uint64_t rare = (m.lf & ~cr_before) | (m.cr & ~(m.lf >> 1)) |
                                (m.lead & (m.cont >> 1)) | (m.lead & kLast) | m.stop;
-    if (rare != 0) return false;
-    for (std::uint64_t l = m.lf; l != 0; l &= l - 1) {
+    const std::size_t passed = rare == 0 ? 64 : static_cast<std::size_t>(std::countr_zero(rare));
+    const std::uint64_t before_rare = rare == 0 ? ~std::uint64_t{0} : (rare & -rare) - 1;
+    for (std::uint64_t l = m.lf & before_rare; l != 0; l &= l - 1) {
       const std::size_t next = i + static_cast<unsigned>(std::countr_zero(l)) + 1;
       ++line_;
       line_start_ = offset_ + next;
       lines_.add_line_start(line_start_, next < n && p[next] == '*');
     }
-    return true;
-  }
-#endif
-
-#if defined(LORIDEX_BYTE_SCAN_AVX2)
-  // The marks of 64 bytes in two loads, where the processor has AVX2.
-  __attribute__((target("avx2"))) static Marks marks_of_avx2(const std::uint8_t* p) {
-    const auto bits = [](__m256i m) __attribute__((target("avx2"))) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m)));
-    };
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i nul = _mm256_setzero_si256();
-    const __m256i end = _mm256_set1_epi8(static_cast<char>(kEndOfData));
-    const __m256i lead_low = _mm256_set1_epi8(static_cast<char>(0xC2));
-    const __m256i lead_span = _mm256_set1_epi8(static_cast<char>(0xF4 - 0xC2));
-    const __m256i top_two = _mm256_set1_epi8(static_cast<char>(0xC0));
-    const __m256i high = _mm256_set1_epi8(static_cast<char>(0x80));
-    Marks m;
-    for (int part = 0; part < 2; ++part) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-      const int shift = 32 * part;
-      m.lf |= bits(_mm256_cmpeq_epi8(v, lf)) << shift;
-      m.cr |= bits(_mm256_cmpeq_epi8(v, cr)) << shift;
-      const __m256i above_low = _mm256_sub_epi8(v, lead_low);
-      m.lead |= bits(_mm256_cmpeq_epi8(_mm256_min_epu8(above_low, lead_span), above_low)) << shift;
-      m.cont |= bits(_mm256_cmpeq_epi8(_mm256_and_si256(v, top_two), high)) << shift;
-      m.stop |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, end)))
-                << shift;
-    }
-    return m;
+    return passed;
   }
 
-  // skip_chunks<4> with the marks made by AVX2.
-  __attribute__((target("avx2"))) std::size_t skip_chunks_avx2(const std::uint8_t* p, std::size_t i,
-                                                               std::size_t n) {
-    while (i + 64 <= n && pass_chunk<64>(marks_of_avx2(p + i), p, i, n)) i += 64;
-    return i;
-  }
-#endif
-
-  // The first index from i on, in steps, where a byte may need a look.
+  // The first index from i on, eight bytes at a time, where a byte may need a look.
   static std::size_t skip_plain(const std::uint8_t* p, std::size_t i, std::size_t n) {
-#if defined(__SSE2__)
-    // Sixteen at a time: none below 0x20, none a UTF-8 lead byte (0xC2 to 0xF4).
-    const __m128i below = _mm_set1_epi8(0x1F);
-    const __m128i lead_low = _mm_set1_epi8(static_cast<char>(0xC2));
-    const __m128i lead_high = _mm_set1_epi8(static_cast<char>(0xF4));
-    while (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, below), v);
-      const __m128i lead = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lead_low), v),
-                                         _mm_cmpeq_epi8(_mm_min_epu8(v, lead_high), v));
-      if (_mm_movemask_epi8(_mm_or_si128(control, lead)) != 0) break;
-      i += 16;
-    }
-#endif
     while (i + 8 <= n && plain_word(p + i)) i += 8;
     return i;
   }
@@ -284,7 +171,7 @@ class ByteScan {
   static bool plain_word(const std::uint8_t* p) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHigh = 0x8080808080808080;
-    std::uint64_t w;
+    std::uint64_t w;  // in the host's byte order: the test is the same for every byte
     std::memcpy(&w, p, sizeof w);
     return (((w - kOnes * 0x20) | w) & kHigh) == 0;
   }
@@ -324,9 +211,7 @@ class ByteScan {
 
   Findings& findings_;
   LineIndex& lines_;
-#if defined(LORIDEX_BYTE_SCAN_AVX2)
-  bool avx2_ = false;
-#endif
+  LineMarker marker_;         // nullptr: no vector code
   std::uint64_t offset_ = 0;  // bytes scanned
   std::uint64_t line_ = 1;
   std::uint64_t line_start_ = 0;

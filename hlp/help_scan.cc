@@ -136,7 +136,7 @@ class Pass {
       : settings_(settings),
         sink_(sink),
         findings_(sink),
-        scan_(findings_, lines_, settings.wide_line_scan),
+        scan_(findings_, lines_, settings.line_scan_vectors),
         platform_(file, scan_),
         run_(std::make_unique<Run>(platform_)) {
     platform_.working_directory = settings.directory;

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "hlp/diagnostic.h"
+#include "runtime/vector_isa.h"
 
 namespace loridex::hlp {
 
@@ -37,9 +39,9 @@ struct ScanSettings {
   // False when only the topics are wanted: the findings of the fields' shapes
   // (commas, quotes) are then not made.
   bool findings = true;
-  // False: the line scan takes 16 bytes a load even where the processor could
-  // take 32, so that the tests can hold the two ways to the same findings.
-  bool wide_line_scan = true;
+  // The instruction set of the line scan's vector code, or none for the
+  // plain scan: the fastest here, unless the tests ask for another.
+  std::optional<VectorIsa> line_scan_vectors = fastest_vector_isa();
   std::uint64_t size = 0;  // the file's size, 0 when not known (a pipe), for the progress
   // Told now and then how many bytes have been read, and the size.
   std::function<void(std::uint64_t read, std::uint64_t size)> progress;

@@ -1,9 +1,10 @@
 // The marks of one block of a help file: one bit per byte for each kind of
 // byte the topic search reacts to, so that it can find field ends, where
 // values begin and the bytes that need care with a few word operations
-// instead of a look at every byte. Made by SSE2 or AVX2 vector code on
-// x86-64, chosen when the program runs, or by plain C++, the reference they
-// are tested against; all give the same bits.
+// instead of a look at every byte. Made by the vector code of an
+// instruction set (runtime/vector_kernels.h: SSE2 or AVX2 on x86-64, chosen
+// when the program runs; NEON on AArch64), or by plain C++, the reference
+// they are tested against; all give the same bits.
 #pragma once
 
 #include <array>
@@ -41,6 +42,7 @@ enum class MarkVariant : std::uint8_t {
   portable,  // plain C++, a byte at a time
   sse2,      // 16 bytes at a time (x86-64)
   avx2,      // 32 bytes at a time (x86-64 with AVX2)
+  neon,      // 16 bytes at a time (AArch64)
 };
 
 // Marks the block at `bytes`, of `count` bytes: all kBlockSize bytes are read

@@ -116,6 +116,9 @@ TEST(BlockMarks, TheRunUsesTheFastestVariantHere) {
 #if defined(__x86_64__)
   // SSE2 is part of every x86-64 CPU.
   EXPECT_TRUE(fastest == MarkVariant::sse2 || fastest == MarkVariant::avx2);
+#elif defined(__aarch64__)
+  // NEON is part of every AArch64 CPU.
+  EXPECT_EQ(fastest, MarkVariant::neon);
 #endif
 }
 

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hlp/help_scan.h"
+#include "runtime/vector_isa.h"
 #include "tests/case_name.h"
 
 namespace loridex::testing {
@@ -23,15 +25,16 @@ struct Scanned final : hlp::ScanSink {
   void topic(const hlp::TopicEntry& t) override { topics.push_back(t); }
 };
 
-// `wide`: the line scan's 32-byte loads where the processor has them.
-Scanned scan(const std::string& bytes, int width = 80, bool wide = true) {
+// `vectors`: the line scan's vector code, none for the plain scan.
+Scanned scan(const std::string& bytes, int width = 80,
+             std::optional<VectorIsa> vectors = fastest_vector_isa()) {
   Scanned s;
   std::string copy = bytes;
   std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
   hlp::ScanSettings settings;
   settings.directory = "/HOME/USER";
   settings.width = width;
-  settings.wide_line_scan = wide;
+  settings.line_scan_vectors = vectors;
   std::string problem;
   EXPECT_TRUE(hlp::scan_help_file(f, settings, s, problem)) << problem;
   std::fclose(f);
@@ -194,8 +197,10 @@ const CheckCase kCases[] = {
 class CheckFindings : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckFindings, AreTheExpectedLinesInFileOrder) {
-  EXPECT_EQ(scan(GetParam().help).findings, GetParam().findings);
-  EXPECT_EQ(scan(GetParam().help, 80, false).findings, GetParam().findings) << "16-byte scan";
+  EXPECT_EQ(scan(GetParam().help, 80, std::nullopt).findings, GetParam().findings) << "plain scan";
+  for (const VectorIsa isa : vector_isas()) {
+    EXPECT_EQ(scan(GetParam().help, 80, isa).findings, GetParam().findings) << isa_name(isa);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckFindings, ::testing::ValuesIn(kCases), CaseName());
@@ -228,21 +233,24 @@ std::string sample_help_file() {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The line scan takes 16 or 32 bytes a load and looks at single bytes only
-// around the bytes of note: each such byte at every offset across the loads'
-// seams gives the same findings both ways.
-TEST(CheckFindings, SixteenAndThirtyTwoByteScansFindTheSame) {
+// The line scan's vector code passes 64 bytes at a time and looks at single
+// bytes only from the first byte of note on: each such byte at every offset
+// across the 64-byte steps gives the findings of the plain scan, with every
+// instruction set this CPU runs.
+TEST(CheckFindings, EveryVectorScanFindsWhatThePlainScanFinds) {
   const std::string sample = sample_help_file();
   ASSERT_GT(sample.size(), 400u);
   const std::string notes[] = {std::string(1, '\0'), "\n", "\rx", "\xC3\xA7", "\x1A"};
   for (const std::string& note : notes) {
     for (std::size_t at = 256; at < 256 + 70; ++at) {
       const std::string help = sample.substr(0, at) + note + sample.substr(at);
-      const Scanned wide = scan(help, 80, true);
-      const Scanned narrow = scan(help, 80, false);
-      ASSERT_FALSE(wide.findings.empty()) << "offset " << at;
-      EXPECT_EQ(wide.findings, narrow.findings) << "offset " << at;
-      EXPECT_EQ(wide.topics.size(), narrow.topics.size()) << "offset " << at;
+      const Scanned plain = scan(help, 80, std::nullopt);
+      ASSERT_FALSE(plain.findings.empty()) << "offset " << at;
+      for (const VectorIsa isa : vector_isas()) {
+        const Scanned fast = scan(help, 80, isa);
+        EXPECT_EQ(fast.findings, plain.findings) << isa_name(isa) << ", offset " << at;
+        EXPECT_EQ(fast.topics.size(), plain.topics.size()) << isa_name(isa) << ", offset " << at;
+      }
     }
   }
 }
