@@ -105,7 +105,7 @@ void BM_find_topic(benchmark::State& state) {
 BENCHMARK(BM_read_field)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_topic_search)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_find_topic)
-    ->ArgsProduct({{1 << 20, 10 << 20}, {-1, 0, 1, 2, 3}})
+    ->ArgsProduct({{1 << 20, 10 << 20}, {-1, 0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -77,9 +77,10 @@
 // of 254 after it fit in one block, and the field then needs R >= 766.)
 // Bytes that end no run and fields cut by the block's end take the ways
 // above. The stop lists' word test is standard C++ and reads eight bytes as
-// one little-endian word on any host; the marks are made by SSE2 or AVX2
-// code, chosen when the program runs, and without vector code the fields
-// are taken one by one.
+// one little-endian word on any host; the marks are made by the vector code
+// of an instruction set (SSE2 or AVX2 on x86-64, chosen when the program
+// runs; NEON on AArch64), and without vector code the fields are taken one
+// by one.
 #include "runtime/topic_search.h"
 
 #include <algorithm>
