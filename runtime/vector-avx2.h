@@ -2,7 +2,13 @@
 // inside runtime/vector_kernels-avx2.cc's region of functions built for it.
 #pragma once
 
+// Both are included by that file before its region, so that their own
+// functions stay built for any x86-64 CPU.
+#include "runtime/vector_isa.h"
+
 #if LORIDEX_VECTORS_X86
+#include <immintrin.h>
+
 #include "runtime/vector_block.h"
 
 namespace loridex::vectors {
