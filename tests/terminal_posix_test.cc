@@ -1,10 +1,13 @@
 // The terminal queries of the real platform when standard output is a
 // terminal but not the controlling one (a process without a controlling
 // terminal, its output on a pseudo-terminal): the size and the cursor are
-// asked of standard output itself.
+// asked of standard output itself. And the width of a redirected answer,
+// which follows the controlling terminal, as the host guide tells hosts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/child_process.h"
 
@@ -35,6 +38,49 @@ TEST(PosixTerminal, StandardOutputThatIsNotTheControllingTerminalIsAsked) {
   EXPECT_NE(shown.find("\x1b[9;1H\xE2\x95\x90"), std::string::npos);
   EXPECT_NE(shown.find("Comando: "), std::string::npos);
   EXPECT_NE(shown.find("body"), std::string::npos);
+}
+
+// A host started from a terminal gets the answer laid out for that terminal's
+// width even with standard output in a file; started in a session of its own
+// (`setsid -w loridex`, the host guide's recipe) it gets 80 columns. A name
+// of 40 letters fits beside "Comando: " at width 80 but not at 40.
+TEST(PosixTerminal, ARedirectedAnswerFollowsTheControllingTerminalsWidth) {
+  const std::string name(40, 'N');
+  struct Case {
+    const char* what;
+    int columns;
+    bool own_session;
+    bool laid_out_for_40;
+  };
+  const Case cases[] = {
+      {"narrow terminal", 60, false, true},
+      {"terminal of 79 columns", 79, false, true},
+      {"terminal of 80 columns", 80, false, false},
+      {"wide terminal", 120, false, false},
+      {"narrow terminal, setsid -w", 60, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    proc::Scratch dir;
+    dir.write("LORIDEX.CMD", name + "\r\n");
+    dir.write("LORIDEX.HLP", "* DIR\r\nbody\r\n**\r\n");
+    proc::Scratch elsewhere;
+    proc::PtyRun::Options options;
+    options.columns = c.columns;
+    options.rows = 24;
+    options.input_from_terminal = false;
+    options.output_file = elsewhere.path() + "/answer";
+    if (c.own_session) options.command = {"setsid", "-w", proc::tested_binary()};
+    {
+      proc::PtyRun run(dir, options);
+      const proc::Exit e = run.wait_exit();
+      EXPECT_TRUE(e.exited && e.status == 0) << "signal " << e.signal << (e.hung ? ", hung" : "");
+    }
+    const std::string answer = elsewhere.entries().at("answer");
+    const std::string beside = "Comando: " + name + "\r\n";
+    const std::string below = "Comando: \r\n" + name + "\r\n";
+    EXPECT_NE(answer.find(c.laid_out_for_40 ? below : beside), std::string::npos) << answer;
+  }
 }
 
 }  // namespace
