@@ -73,9 +73,18 @@ struct stat stat_of(const std::string& path) {
 }
 
 // Runs the tool as root, or as the unprivileged user (its own group only)
-// when `nobody`.
+// when `nobody`: then a copy of it, in a directory that every user may enter,
+// since the build tree may lie where that user cannot (under /root, 0700).
 proc::Run tool(const ScratchDir& dir, std::vector<std::string> args, bool nobody = false) {
-  args.insert(args.begin(), kTool);
+  const ScratchDir bin;
+  std::string program = kTool;
+  if (nobody) {
+    program = bin.path() + "/loridex-hlp";
+    std::filesystem::copy_file(kTool, program);
+    chmod(bin.path().c_str(), 0755);
+    chmod(program.c_str(), 0755);
+  }
+  args.insert(args.begin(), program);
   return proc::run_redirected(
       dir.path(),
       [nobody] {
