@@ -187,10 +187,6 @@ std::string_view cut_value(std::string_view raw) {
   return rest;
 }
 
-}  // namespace
-
-namespace {
-
 // Stage 2 and the value: cut out while the raw text is still held.
 Temp cut_field(Run& run, Place at, RawText& raw) {
   raw.finish();

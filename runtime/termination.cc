@@ -77,8 +77,8 @@ void allocation_failed() { memory_exhausted(*g_allocating_run); }
 }  // namespace
 
 void start_run(Run& run) {
-  // The system fits the program: any POSIX host does, and memory is the one
-  // thing it can refuse, for the data area or later.
+  // The host is taken to fit the program; memory is the one thing it can
+  // refuse, for the data area here or for an allocation later.
   run.system.catch_device_failures();
   g_allocating_run = &run;
   std::set_new_handler(allocation_failed);
