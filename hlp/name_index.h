@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hlp/host.h"
+#include "platform/capitals.h"
 #include "runtime/little_endian.h"
 
 namespace loridex::hlp {
@@ -23,7 +24,7 @@ class NameIndex {
   // and the length, each mixed in with one multiplication.
   static std::uint64_t hash(std::string_view name) {
     const auto mix = [](std::uint64_t h, std::uint64_t w) {
-      h = (h ^ capitals(w)) * kSpread;
+      h = (h ^ capitals_of_eight(w)) * kSpread;
       return h ^ (h >> 32);
     };
     std::uint64_t h = name.size() * kSpread;
@@ -60,20 +61,6 @@ class NameIndex {
 
  private:
   static constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15;
-
-  // Eight bytes with those from 'a' to 'z' made capitals: each byte's low
-  // seven bits, plus what lifts 'a' to 0x80 and what lifts past 'z' to 0x80,
-  // set a byte's top bit where it is at least 'a' and where it is above 'z'.
-  // A byte from 'a' to 'z' (its own top bit clear) loses 0x20 (0x80 >> 2).
-  static std::uint64_t capitals(std::uint64_t w) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kTops = 0x8080808080808080;
-    const std::uint64_t low = w & ~kTops;
-    const std::uint64_t from_a = low + kOnes * (0x80 - 'a');
-    const std::uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);
-    const std::uint64_t small = from_a & ~past_z & ~w & kTops;
-    return w ^ (small >> 2);
-  }
 
   std::size_t count() const { return slots_.size() / 3; }
 

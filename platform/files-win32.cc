@@ -30,6 +30,7 @@
 #include <new>
 #include <string>
 
+#include "platform/capitals.h"
 #include "platform/error_classes-win32.h"
 #include "platform/platform-win32.h"
 
@@ -89,9 +90,7 @@ bool is_standard_output(HANDLE h) {
 // The name as the opened files are remembered under: a to z in capitals.
 std::string folded(std::string_view name) {
   std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
+  for (char& c : out) c = capital(c);
   return out;
 }
 

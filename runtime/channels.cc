@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/capitals.h"
 #include "runtime/run.h"
 #include "runtime/strings.h"
 #include "runtime/termination.h"
@@ -27,9 +28,7 @@ void check(Run& run, Place at, Request request, SysError e) {
 std::string resolve_name(Run& run, Place at, std::string_view name) {
   std::string resolved;
   check(run, at, Request::full_name, run.system.full_name(name, resolved));
-  for (char& c : resolved) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
+  for (char& c : resolved) c = capital(c);
   return resolved;
 }
 

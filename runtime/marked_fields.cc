@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/capitals.h"
 #include "runtime/field_rules.h"
 
 namespace loridex {
@@ -153,9 +154,7 @@ class Walk {
   bool names_wanted(const std::uint8_t* name, std::size_t n) const {
     if (n != wanted_.size()) return false;
     for (std::size_t i = 0; i < n; ++i) {
-      std::uint8_t c = name[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 0x20);
-      if (c != static_cast<std::uint8_t>(wanted_[i])) return false;
+      if (capital(name[i]) != static_cast<std::uint8_t>(wanted_[i])) return false;
     }
     return true;
   }

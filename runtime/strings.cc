@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/capitals.h"
 #include "runtime/run.h"
 #include "runtime/termination.h"
 
@@ -148,7 +149,7 @@ Temp to_upper(Run& run, Place at, StrArg s) {
   Temp result = copy_part(run, at, s, 0, length);
   std::uint8_t* p = text_bytes(run, result);
   for (std::size_t i = 0; i < length; ++i) {
-    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<std::uint8_t>(p[i] - 0x20);
+    p[i] = capital(p[i]);
   }
   s.done(run, at);
   return result;

@@ -88,6 +88,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/capitals.h"
 #include "runtime/block_marks.h"
 #include "runtime/channels.h"
 #include "runtime/field_reader.h"
@@ -449,9 +450,7 @@ class FastSearch final : public BeforeReadFailure {
     const std::string_view wanted = StrArg(vars_.requested_command).view(run_);
     if (wanted.size() != n - 2) return Step::go_on;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
-      std::uint8_t c = raw[2 + i];
-      if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 0x20);
-      if (c != static_cast<std::uint8_t>(wanted[i])) return Step::go_on;
+      if (capital(raw[2 + i]) != static_cast<std::uint8_t>(wanted[i])) return Step::go_on;
     }
     return Step::found;
   }
