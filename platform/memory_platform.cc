@@ -3,26 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/name_case.h"
+
 namespace loridex {
-
-namespace {
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-
-bool same_but_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return fold(x) == fold(y); });
-}
-
-char unfold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-
-std::string folded(std::string_view name, char (*change)(char)) {
-  std::string out(name);
-  for (char& c : out) c = change(c);
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string> MemoryPlatform::match(std::string_view name) const {
   if (listing_refused) {  // only the spellings that can be asked for
