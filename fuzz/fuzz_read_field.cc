@@ -55,7 +55,7 @@ Reading read_fields(FakePlatform& p) {
       const std::string_view value = StrArg(field).view(run);
       got.fields.emplace_back(value);
       // Only the channel record and the one field are held: the raw text is gone.
-      const std::size_t field_room = value.empty() ? 0 : StringSpace::room_for_text(value.size());
+      const std::size_t field_room = StringSpace::room_of_value(value.size());
       FUZZ_EXPECT(run.strings.room_in_use() == record_room + field_room,
                   "string space holds more than the record and the field", p.output);
       FUZZ_EXPECT(run.temporaries == 0, "a temporary string was left alive", p.output);

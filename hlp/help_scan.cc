@@ -43,8 +43,8 @@ using namespace std::string_view_literals;
 constexpr std::size_t kCapacity = StringSpace::kCapacity;
 constexpr int kChannel = 1;
 
-// The room a value of n bytes takes in the string space; none when empty.
-constexpr std::size_t room(std::size_t n) { return n == 0 ? 0 : StringSpace::room_for_text(n); }
+// The room a value of n bytes takes in the string space.
+constexpr std::size_t room(std::size_t n) { return StringSpace::room_of_value(n); }
 
 // The most room that reading a field holds at once, by the room rules: a raw
 // text of 255 bytes or more is built in the string space in pieces of 255, each

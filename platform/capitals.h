@@ -11,9 +11,7 @@ namespace loridex {
 constexpr std::uint8_t capital(std::uint8_t b) {
   return b >= 'a' && b <= 'z' ? static_cast<std::uint8_t>(b - ('a' - 'A')) : b;
 }
-constexpr char capital(char c) {
-  return static_cast<char>(capital(static_cast<std::uint8_t>(c)));
-}
+constexpr char capital(char c) { return static_cast<char>(capital(static_cast<std::uint8_t>(c))); }
 
 // The byte made a small letter when it is a letter from A to Z.
 constexpr char small_letter(char c) {

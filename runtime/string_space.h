@@ -21,6 +21,11 @@ class StringSpace {
   static constexpr std::size_t room_for_text(std::size_t n) {
     return ((n + 1) & ~std::size_t{1}) + kHeader;
   }
+  // The room a string value of n bytes holds: none when it is empty, which
+  // takes no block.
+  static constexpr std::size_t room_of_value(std::size_t n) {
+    return n == 0 ? 0 : room_for_text(n);
+  }
 
   // Starts empty on the given area of kCapacity bytes.
   void set_up(std::uint8_t* area);

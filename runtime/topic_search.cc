@@ -103,10 +103,10 @@ namespace {
 constexpr std::string_view kCommentMark = "#";
 constexpr std::string_view kTopicMark = "*";
 
+constexpr std::size_t room_of(std::size_t n) { return StringSpace::room_of_value(n); }
+
 // The longest value of a field read here.
 constexpr std::size_t kLongestValue = kRawPiece - 1;
-
-constexpr std::size_t room_of(std::size_t n) { return n == 0 ? 0 : StringSpace::room_for_text(n); }
 
 // The free room with which no step of a field read here can run out.
 constexpr std::size_t kMargin = room_of(kLongestValue) + 2 * room_of(kLongestValue - 2);

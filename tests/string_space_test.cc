@@ -327,5 +327,17 @@ TEST_P(StringSpaceDamage, IsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StringSpaceDamage, ::testing::ValuesIn(kDamageCases), CaseName());
 
+// The room of a value: none when empty, else its length rounded up to even
+// and the owner number ahead of it.
+TEST(StringSpace, RoomOfAValue) {
+  const std::pair<std::size_t, std::size_t> kRooms[] = {
+      {0, 0}, {1, 4}, {2, 4}, {3, 6}, {253, 256}, {254, 256}, {255, 258}, {32767, 32770},
+  };
+  for (const auto& [length, want] : kRooms) {
+    EXPECT_EQ(StringSpace::room_of_value(length), want) << length << " bytes";
+    EXPECT_EQ(StringSpace::room_of_value(length), room(length)) << length << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace loridex::testing
