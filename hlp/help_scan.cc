@@ -33,6 +33,7 @@
 #include "runtime/string_space.h"
 #include "runtime/strings.h"
 #include "runtime/termination.h"
+#include "runtime/topic_header.h"
 
 namespace loridex::hlp {
 
@@ -356,7 +357,7 @@ class Pass {
     std::size_t most = held + f.need;  // the reading, the field before still held
     const std::size_t kept = help_record_ + room(v) + search_name_;
     if (v >= 1) most = std::max(most, kept + room(1));  // the first-byte cuts
-    if (v >= 2 && f.value[0] == '*') {
+    if (is_topic_header(f.value)) {
       most = std::max(most, kept + room(v - 2));  // the name cut, the old name still held
       if (v > 2) most = std::max(most, help_record_ + room(v) + 2 * room(v - 2));  // upper-cased
       search_name_ = room(v - 2);
@@ -401,10 +402,9 @@ class Pass {
     constexpr std::size_t kLinesAhead = 64;
     const std::uint64_t header = lines_.next_star_line(kLinesAhead);
     if (header == 0) return;
-    // The name begins after '*' and one more byte, as the lookup cuts it.
     const std::string_view line = platform_.ahead(header);
-    if (line.size() < 2) return;
-    const std::string_view name = line.substr(2);
+    if (!is_topic_header(line)) return;
+    const std::string_view name = topic_name(line);
     std::size_t length = 0;
     while (length < name.size() && name[length] != '\r' && name[length] != '\n' &&
            name[length] != ',') {
@@ -415,11 +415,13 @@ class Pass {
   }
 
   void field(const Field& f) {
-    const bool star = !f.value.empty() && f.value[0] == '*';
-    if (star && f.value.size() > 2 && region_ != Region::after_end) fetch_next_header_slot();
+    const bool star = f.value.starts_with(kTopicMark);
+    const bool header_field = is_topic_header(f.value) && !topic_name(f.value).empty();
+    const bool end_field = is_topic_header(f.value) && topic_name(f.value).empty();
+    if (header_field && region_ != Region::after_end) fetch_next_header_slot();
     after_comma_or_quote(f);
     if (region_ == Region::after_end) {
-      if (star && f.value.size() > 2) header_after_end(f);
+      if (header_field) header_after_end(f);
       remember(f);
       return;
     }
@@ -430,9 +432,9 @@ class Pass {
       return;
     }
     if (region_ == Region::body) body_end(f);
-    if (star && f.value.size() == 2) {
+    if (end_field) {
       end_marker(f);
-    } else if (star && f.value.size() >= 3) {
+    } else if (header_field) {
       header(f);
     } else if (star) {
       region_ = Region::outside;
@@ -460,7 +462,7 @@ class Pass {
       return;
     }
     if (previous_end_ == Field::End::comma && f.line == previous_end_line_) {
-      const bool star = !f.value.empty() && f.value[0] == '*';
+      const bool star = f.value.starts_with(kTopicMark);
       // Built in memory kept from one to the next: a file may have a comma on
       // every other line.
       std::string& m = message_;
@@ -531,10 +533,11 @@ class Pass {
         topic_fails(f, Error::out_of_string_space, topic_.entry.body_lines);
       }
     }
-    if (f.value.size() >= 3 && bullet_like(std::string_view(f.value).substr(2))) {
+    if (is_topic_header(f.value) && !topic_name(f.value).empty() &&
+        bullet_like(topic_name(f.value))) {
       findings_.add({f.line, f.column, false,
                      quoted(f.value) + " ends the body of " + quoted(topic_.entry.name) +
-                         " and begins a topic " + quoted(f.value.substr(2)) +
+                         " and begins a topic " + quoted(topic_name(f.value)) +
                          ": a body line must not begin with '*'"});
     }
     announce();
@@ -576,7 +579,7 @@ class Pass {
   }
 
   void header(const Field& f) {
-    const std::string_view name = std::string_view(f.value).substr(2);
+    const std::string_view name = topic_name(f.value);
     const std::size_t length = name.size();
     topic_.reset(f.line, name);
     region_ = Region::body;
@@ -665,7 +668,7 @@ class Pass {
   }
 
   void header_after_end(const Field& f) {
-    const std::string_view name = std::string_view(f.value).substr(2);
+    const std::string_view name = topic_name(f.value);
     sink_.topic({f.line, std::string(name), 0,
                  "unreachable after the end marker at line " + std::to_string(end_marker_line_)});
     findings_.add({f.line, f.column, false,

@@ -13,6 +13,7 @@
 
 #include "platform/capitals.h"
 #include "runtime/field_rules.h"
+#include "runtime/topic_header.h"
 
 namespace loridex {
 
@@ -139,11 +140,12 @@ class Walk {
   // `after`: a header when it begins with a star and has two bytes or more.
   // Returns `after`, or kNone at a header that must stop the passing.
   std::size_t value(std::size_t at, std::size_t n, std::size_t after) {
-    if (n >= 2 && block_[at] == '*') {
-      if (n == 2 || names_wanted(block_ + at + 2, n - 2)) return kNone;
+    if (is_topic_header(block_ + at, n)) {
+      const std::size_t name_at = at + kTopicNameStart, name_length = n - kTopicNameStart;
+      if (name_length == 0 || names_wanted(block_ + name_at, name_length)) return kNone;
       named_ = true;
-      name_at_ = at + 2;
-      name_length_ = n - 2;
+      name_at_ = name_at;
+      name_length_ = name_length;
     }
     special_at_ = at;
     special_length_ = n;

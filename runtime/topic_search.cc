@@ -95,13 +95,13 @@
 #include "runtime/field_rules.h"
 #include "runtime/marked_fields.h"
 #include "runtime/run.h"
+#include "runtime/topic_header.h"
 
 namespace loridex {
 
 namespace {
 
 constexpr std::string_view kCommentMark = "#";
-constexpr std::string_view kTopicMark = "*";
 
 constexpr std::size_t room_of(std::size_t n) { return StringSpace::room_of_value(n); }
 
@@ -125,9 +125,10 @@ Step take_field(Run& run, const SearchVariables& v, const SearchSites& at, Temp 
                  kTopicMark)) {
     return Step::go_on;
   }
-  if (text_length(run, at.test_short, v.current_field) < 2) return Step::go_on;
+  constexpr auto kNameStart = static_cast<std::int16_t>(kTopicNameStart);
+  if (text_length(run, at.test_short, v.current_field) < kNameStart) return Step::go_on;
   const auto name_length =
-      static_cast<std::int16_t>(text_length(run, at.measure_header, v.current_field) - 2);
+      static_cast<std::int16_t>(text_length(run, at.measure_header, v.current_field) - kNameStart);
   assign_text(run, at.keep_topic_name, v.topic_name,
               right_part(run, at.cut_topic_name, v.current_field, name_length));
   if (text_length(run, at.test_end_marker, v.topic_name) == 0) return Step::not_found;
@@ -444,13 +445,15 @@ class FastSearch final : public BeforeReadFailure {
   // does not cover.
   Step take_value(const std::uint8_t* raw, std::size_t n) {
     field_.set(raw, n);
-    if (n < 2 || raw[0] != '*') return Step::go_on;
-    name_.set(raw + 2, n - 2);
-    if (n == 2) return Step::not_found;
+    if (!is_topic_header(raw, n)) return Step::go_on;
+    const std::uint8_t* name = raw + kTopicNameStart;
+    const std::size_t length = n - kTopicNameStart;
+    name_.set(name, length);
+    if (length == 0) return Step::not_found;
     const std::string_view wanted = StrArg(vars_.requested_command).view(run_);
-    if (wanted.size() != n - 2) return Step::go_on;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      if (capital(raw[2 + i]) != static_cast<std::uint8_t>(wanted[i])) return Step::go_on;
+    if (wanted.size() != length) return Step::go_on;
+    for (std::size_t i = 0; i < length; ++i) {
+      if (capital(name[i]) != static_cast<std::uint8_t>(wanted[i])) return Step::go_on;
     }
     return Step::found;
   }
