@@ -260,7 +260,8 @@ class Pass {
       f.value = value_->view(*run_);
     } catch (const ProcessEnded&) {
       const std::size_t need = run_->strings.peak_in_use() - base;
-      failure = ReadFailure{reported_error(), need};
+      // Every way a reading ends the run is a report of an error.
+      failure = ReadFailure{run_->ended_with.value_or(Error::path_file_access_error), need};
       help_ = nullptr;  // the run that ended closed its channels
     }
     if (!found) first_byte(first, tab, f);
@@ -338,14 +339,6 @@ class Pass {
     }
     value_.reset();
     return true;
-  }
-
-  Error reported_error() const {
-    for (const Error e : {Error::input_past_end_of_file, Error::out_of_string_space,
-                          Error::illegal_function_call, Error::out_of_memory}) {
-      if (platform_.output.find(error_text(e)) != std::string::npos) return e;
-    }
-    return Error::path_file_access_error;
   }
 
   // One step of the topic search, for every field ahead of the end marker:

@@ -1,10 +1,13 @@
 // The state of one run: every service keeps its own record here.
 #pragma once
 
+#include <optional>
+
 #include "platform/platform.h"
 #include "runtime/block_marks.h"
 #include "runtime/channels.h"
 #include "runtime/console.h"
+#include "runtime/errors.h"
 #include "runtime/string_space.h"
 
 namespace loridex {
@@ -20,6 +23,7 @@ struct Run {
   ChannelTable channels;
   ConsoleState console;
   bool ending = false;                      // set once the run has begun to end
+  std::optional<Error> ended_with;          // the error whose report ended the run
   MarkVariant marking = fastest_marking();  // how the topic search marks its blocks
 };
 

@@ -63,6 +63,7 @@ Run* g_allocating_run = nullptr;
 [[noreturn]] void memory_exhausted(Run& run) {
   if (run.ending) end_now(run);
   run.ending = true;
+  run.ended_with = Error::out_of_memory;
   write_direct(run, "\r\n");
   write_direct(run, error_text(Error::out_of_memory));
   write_direct(run, "\r\n");
@@ -100,6 +101,7 @@ void fatal_error(Run& run, Error error, Place at) {
   // has no report of its own: the run just ends.
   if (run.ending) end_now(run);
   run.ending = true;
+  run.ended_with = error;
   const std::array<char, 9> place = place_text(kCodeBase, at.offset);
   write_direct(run, "\r\n");
   write_direct(run, error_text(error));

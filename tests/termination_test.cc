@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "runtime/channels.h"
@@ -226,6 +227,48 @@ TEST(Ending, ClosesChannelsAndRestoresBreakCheckingLast) {
     EXPECT_EQ(p.calls[p.calls.size() - 2], Call::break_checking_restore);
     EXPECT_EQ(p.calls.back(), Call::end_process);
     EXPECT_EQ(p.count(Call::break_checking_restore), 1);
+  }
+}
+
+// A run records the error whose report ended it, and none after a normal end,
+// so that a caller can tell how it ended without reading the report.
+TEST(Ending, RecordsTheErrorItEndedWith) {
+  struct RecordCase {
+    const char* name;
+    void (*steps)(loridex::Run&);
+    std::optional<Error> ended_with;
+  };
+  const RecordCase cases[] = {
+      {"a numbered error", [](loridex::Run& run) { fatal_error(run, Error::file_not_found, {1}); },
+       Error::file_not_found},
+      {"the unnumbered condition",
+       [](loridex::Run& run) { fatal_error(run, Error::string_space_corrupt, {1}); },
+       Error::string_space_corrupt},
+      {"a read past the data",
+       [](loridex::Run& run) {
+         open_input(run, Place{0x10}, "LORIDEX.HLP", 1);
+         read_field(run, Place{0x20}, 1);
+         read_field(run, Place{0x20}, 1);
+       },
+       Error::input_past_end_of_file},
+      {"memory lacking later", [](loridex::Run&) { std::get_new_handler()(); },
+       Error::out_of_memory},
+      {"the normal end", [](loridex::Run& run) { end_run(run, Place{0x30}); }, std::nullopt},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform p;
+    p.files["LORIDEX.HLP"] = {"* DIR"};
+    loridex::Run run(p);
+    bool ended = false;
+    try {
+      start_run(run);
+      c.steps(run);
+    } catch (const ProcessEnded&) {
+      ended = true;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(run.ended_with, c.ended_with);
   }
 }
 
