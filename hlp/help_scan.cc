@@ -155,7 +155,7 @@ class Pass {
       close_all(*run_, site::close_command);
       open_input(*run_, site::open_help, "LORIDEX.HLP", kChannel);
       help_record_ = run_->strings.room_in_use();
-      help_ = run_->channels.records[kChannel].get();
+      help_ = view_channel(*run_, kChannel);
     } catch (const ProcessEnded&) {
       problem = "the in-memory run could not start";
       return false;
@@ -215,7 +215,7 @@ class Pass {
     } catch (const ProcessEnded&) {
       return false;
     }
-    help_ = run_->channels.records[kChannel].get();
+    help_ = view_channel(*run_, kChannel);
     return true;
   }
 
@@ -224,15 +224,13 @@ class Pass {
   // channel's buffer the answer is no without asking: the test would take that
   // byte and put it back, and change nothing.
   bool help_at_end() {
-    if (help_->may_remain && help_->position < help_->count &&
-        help_->buffer[help_->position] != kEndOfData) {
-      return false;
-    }
+    const std::span<const std::uint8_t> held = help_.held();
+    if (!help_.end_reached() && !held.empty() && held[0] != kEndOfData) return false;
     return at_end(*run_, site::test_help_end, kChannel);
   }
 
   // The offset of the next byte the reader takes.
-  std::uint64_t consumed() const { return platform_.position() - (help_->count - help_->position); }
+  std::uint64_t consumed() const { return platform_.position() - help_.held().size(); }
 
   // Reads one field with the real reader; what it took, or how it failed. Its
   // value stays in the string space until release_value.
@@ -262,7 +260,7 @@ class Pass {
       const std::size_t need = run_->strings.peak_in_use() - base;
       // Every way a reading ends the run is a report of an error.
       failure = ReadFailure{run_->ended_with.value_or(Error::path_file_access_error), need};
-      help_ = nullptr;  // the run that ended closed its channels
+      help_ = {};  // the run that ended closed its channels
     }
     if (!found) first_byte(first, tab, f);
     f.column += first - start;
@@ -275,11 +273,11 @@ class Pass {
   void ending(Field& f, std::uint64_t start) {
     const std::uint64_t end = consumed();
     // The last byte taken is most often still in the channel's buffer.
-    const auto last = help_->position > 0
-                          ? std::optional<std::uint8_t>(help_->buffer[help_->position - 1])
-                          : platform_.byte_at(end - 1);
+    const std::span<const std::uint8_t> taken = help_.taken();
+    const auto last =
+        !taken.empty() ? std::optional<std::uint8_t>(taken.back()) : platform_.byte_at(end - 1);
     f.last = last.value_or(0);
-    if (!help_->may_remain) {
+    if (help_.end_reached()) {
       f.end = Field::End::data;
     } else if (last == ',') {
       f.end = Field::End::comma;
@@ -316,14 +314,14 @@ class Pass {
   // channel's buffer, which holds the bytes from `first` on: looked for there
   // as first_byte looks, which goes on where the buffer ends first.
   bool waiting_byte(std::uint64_t& first, bool& tab, Field& f) const {
-    for (std::size_t at = help_->position; at < help_->count; ++at, ++first) {
-      const std::uint8_t b = help_->buffer[at];
+    for (const std::uint8_t b : help_.held()) {
       if (b != ' ' && b != '\t') {
         f.quoted = b == '"' && !tab;
         f.tab_quote = b == '"' && tab;
         return true;
       }
       tab = tab || b == '\t';
+      ++first;
     }
     return false;
   }
@@ -769,10 +767,10 @@ class Pass {
   LineIndex lines_;
   ByteScan scan_;
   StreamedPlatform platform_;
-  std::unique_ptr<Run> run_;       // replaced when a reading ends the run
-  ChannelRecord* help_ = nullptr;  // the run's channel on the help file
-  std::optional<StrArg> value_;    // the value of the field read last, until released
-  std::string message_;            // the text of a frequent finding, its memory kept
+  std::unique_ptr<Run> run_;     // replaced when a reading ends the run
+  ChannelView help_;             // the run's channel on the help file
+  std::optional<StrArg> value_;  // the value of the field read last, until released
+  std::string message_;          // the text of a frequent finding, its memory kept
   NameIndex names_;
   std::size_t command_record_ = 0;  // the room of the command file's channel record
   std::size_t help_record_ = 0;     // the room of the help file's channel record

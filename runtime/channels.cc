@@ -48,6 +48,10 @@ bool channel_open(const Run& run, int channel) {
 
 }  // namespace
 
+ChannelView view_channel(const Run& run, int channel) {
+  return ChannelView(*run.channels.records.at(static_cast<std::size_t>(channel)));
+}
+
 bool ByteSource::fill() {
   const ReadResult r = run_.system.read_block(rec_.handle, rec_.buffer);
   if (r.error != SysError::none && told_ != nullptr) told_->before_report();

@@ -44,6 +44,28 @@ struct ChannelRecord {
   StringSpace::Owner room = 0;  // the string-space block that holds the record's room
 };
 
+// What may be seen of an open channel's record outside the run-time
+// services, which alone change it.
+class ChannelView {
+ public:
+  ChannelView() = default;
+  explicit ChannelView(const ChannelRecord& record) : rec_(&record) {}
+
+  // The buffer's bytes from the read position on, not yet delivered; they may
+  // hold the end-of-data byte.
+  std::span<const std::uint8_t> held() const {
+    return {rec_->buffer.data() + rec_->position,
+            static_cast<std::size_t>(rec_->count - rec_->position)};
+  }
+  // The buffer's bytes up to the read position: the last is the byte taken last.
+  std::span<const std::uint8_t> taken() const { return {rec_->buffer.data(), rec_->position}; }
+  // True once the end of the data has been met.
+  bool end_reached() const { return !rec_->may_remain; }
+
+ private:
+  const ChannelRecord* rec_ = nullptr;
+};
+
 // The open channels, by number; 0 is never open.
 struct ChannelTable {
   std::array<std::unique_ptr<ChannelRecord>, 256> records{};
@@ -53,6 +75,8 @@ struct ChannelTable {
 void open_input(Run& run, Place at, std::string_view name, int channel);
 // True when the channel's data is used up; takes nothing from it.
 bool at_end(Run& run, Place at, int channel);
+// A view of an open channel's record, valid while the channel stays open.
+ChannelView view_channel(const Run& run, int channel);
 // Closes every open channel and gives its room back.
 void close_all(Run& run, Place at);
 // Deletes a plain file that no channel holds open.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,40 @@ TEST(AtEnd, ConsumesNothingAndStaysAtEnd) {
     read_field(r.run, kTestSite, 1);
   });
   EXPECT_EQ(ending, error_report("Input past end of file", kTestSite));
+}
+
+// The channel's view shows the buffer split at the read position, and the
+// end of data once it has been met, as the fields are read.
+TEST(ChannelView, ShowsTakenAndHeldBytesAndTheEnd) {
+  FakePlatform p;
+  p.files["F"] = {
+      "AB,CD\r\n\x1A"
+      "EF"};
+  StartedRun r(p);
+  const auto as_text = [](std::span<const std::uint8_t> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const auto ending = ending_of(r, [&] {
+    open_input(r.run, kTestSite, "F", 1);
+    const ChannelView view = view_channel(r.run, 1);
+    EXPECT_EQ(as_text(view.taken()), "");
+    EXPECT_EQ(as_text(view.held()), "");
+    EXPECT_EQ(text_of(r.run, read_field(r.run, kTestSite, 1)), "AB");
+    EXPECT_EQ(as_text(view.taken()), "AB,");
+    EXPECT_EQ(as_text(view.held()),
+              "CD\r\n\x1A"
+              "EF");
+    EXPECT_FALSE(view.end_reached());
+    EXPECT_EQ(text_of(r.run, read_field(r.run, kTestSite, 1)), "CD");
+    EXPECT_EQ(as_text(view.held()),
+              "\x1A"
+              "EF");
+    EXPECT_FALSE(view.end_reached());
+    EXPECT_TRUE(at_end(r.run, kTestSite, 1));
+    EXPECT_TRUE(view.end_reached());
+    EXPECT_EQ(as_text(view.taken()), "AB,CD\r\n");
+  });
+  EXPECT_EQ(ending, std::nullopt);
 }
 
 }  // namespace
