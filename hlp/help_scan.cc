@@ -30,6 +30,7 @@
 #include "runtime/errors.h"
 #include "runtime/field_reader.h"
 #include "runtime/run.h"
+#include "runtime/search_room.h"
 #include "runtime/string_space.h"
 #include "runtime/strings.h"
 #include "runtime/termination.h"
@@ -343,17 +344,13 @@ class Pass {
   // the most room the search holds while it handles the field, its requested
   // command aside.
   std::size_t search_step(const Field& f) {
-    const std::size_t v = f.value.size();
+    const bool header = is_topic_header(f.value);
     const std::size_t held = help_record_ + search_field_ + search_name_;
-    std::size_t most = held + f.need;  // the reading, the field before still held
-    const std::size_t kept = help_record_ + room(v) + search_name_;
-    if (v >= 1) most = std::max(most, kept + room(1));  // the first-byte cuts
-    if (is_topic_header(f.value)) {
-      most = std::max(most, kept + room(v - 2));  // the name cut, the old name still held
-      if (v > 2) most = std::max(most, help_record_ + room(v) + 2 * room(v - 2));  // upper-cased
-      search_name_ = room(v - 2);
-    }
-    search_field_ = room(v);
+    // The reading, the field before still held, then the steps after it.
+    const std::size_t most = std::max(
+        held + f.need, help_record_ + search_step_room(f.value.size(), header, search_name_));
+    if (header) search_name_ = room(topic_name(f.value).size());
+    search_field_ = room(f.value.size());
     return most;
   }
 

@@ -95,6 +95,7 @@
 #include "runtime/field_rules.h"
 #include "runtime/marked_fields.h"
 #include "runtime/run.h"
+#include "runtime/search_room.h"
 #include "runtime/topic_header.h"
 
 namespace loridex {
@@ -108,8 +109,9 @@ constexpr std::size_t room_of(std::size_t n) { return StringSpace::room_of_value
 // The longest value of a field read here.
 constexpr std::size_t kLongestValue = kRawPiece - 1;
 
-// The free room with which no step of a field read here can run out.
-constexpr std::size_t kMargin = room_of(kLongestValue) + 2 * room_of(kLongestValue - 2);
+// The free room with which no step of a field read here can run out: the
+// steps of the longest header, with nothing held before it.
+constexpr std::size_t kMargin = search_step_room(kLongestValue, true, 0);
 static_assert(kMargin == 764);
 
 enum class Step { go_on, found, not_found };
