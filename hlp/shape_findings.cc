@@ -1,0 +1,60 @@
+#include "hlp/shape_findings.h"
+
+#include "hlp/finding_words.h"
+#include "runtime/topic_header.h"
+
+namespace loridex::hlp {
+
+using namespace std::string_view_literals;
+
+void ShapeFindings::after_previous(const Field& f, Region region, bool headed,
+                                   std::string_view topic) {
+  if (!previous_seen_) return;
+  if (previous_end_ == Field::End::comma && f.line == previous_end_line_) {
+    const bool star = f.value.starts_with(kTopicMark);
+    // Built in memory kept from one to the next: a file may have a comma on
+    // every other line.
+    std::string& m = message_;
+    m.clear();
+    if (headed && !star) {
+      m += "comma in the topic header: "sv;
+      append_quoted(m, f.value);
+      m += " becomes the first line of the body of "sv;
+      append_quoted(m, topic);
+    } else if (region == Region::body && !star) {
+      m += "comma outside double quotes splits the line: "sv;
+      append_quoted(m, f.value);
+      m += " is printed on a line of its own"sv;
+    } else if (star && region != Region::after_end) {
+      m += "comma outside double quotes: the text after it, "sv;
+      append_quoted(m, f.value);
+      m += ", is read as a field that begins with '*'"sv;
+    }
+    if (!m.empty()) findings_.add(previous_end_line_, previous_end_column_, false, m);
+  } else if (previous_end_ == Field::End::other && previous_quoted_ &&
+             region != Region::after_end) {
+    findings_.add(
+        {f.line, f.column, false,
+         "text after the closing double quote is read as a field of its own: " + quoted(f.value)});
+  }
+}
+
+void ShapeFindings::quotes(const Field& f, Region region) {
+  if (!(f.quoted || f.tab_quote) || region == Region::after_end) return;
+  const bool lines = f.value.find_first_of("\r\n") != std::string_view::npos;
+  if (f.quoted && f.end == Field::End::data && f.last != '"') {
+    findings_.add({f.line, f.column, true,
+                   "this double quote is never closed: the rest of the file is one field"});
+  } else if (f.quoted && lines) {
+    findings_.add({f.line, f.column, true,
+                   "this double quote is closed only on line " + std::to_string(f.end_line) +
+                       ": the lines between are one field"});
+  } else if (f.tab_quote) {
+    findings_.add({f.line, f.column, false,
+                   "a TAB ahead of the double quote: the reader delivers only the text "
+                   "between the first two double quotes, " +
+                       quoted(f.value)});
+  }
+}
+
+}  // namespace loridex::hlp
