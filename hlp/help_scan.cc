@@ -88,7 +88,7 @@ class Pass {
         }
         continue;
       }
-      if (is_topic_header(f.value) && !topic_name(f.value).empty() && !outcomes_.after_end()) {
+      if (is_topic_header(f.value) && f.value.size() > kTopicNameStart && !outcomes_.after_end()) {
         fetch_next_header_slot();
       }
       outcomes_.field(f);

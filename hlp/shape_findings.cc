@@ -11,7 +11,7 @@ void ShapeFindings::after_previous(const Field& f, Region region, bool headed,
                                    std::string_view topic) {
   if (!previous_seen_) return;
   if (previous_end_ == Field::End::comma && f.line == previous_end_line_) {
-    const bool star = f.value.starts_with(kTopicMark);
+    const bool star = begins_with_topic_mark(f.value);
     // Built in memory kept from one to the next: a file may have a comma on
     // every other line.
     std::string& m = message_;

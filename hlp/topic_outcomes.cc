@@ -45,9 +45,9 @@ void TopicOutcomes::set_records(std::size_t command_record, std::size_t help_rec
 }
 
 void TopicOutcomes::field(const Field& f) {
-  const bool star = f.value.starts_with(kTopicMark);
-  const bool header_field = is_topic_header(f.value) && !topic_name(f.value).empty();
-  const bool end_field = is_topic_header(f.value) && topic_name(f.value).empty();
+  const bool star = begins_with_topic_mark(f.value);
+  const bool header_field = is_topic_header(f.value) && f.value.size() > kTopicNameStart;
+  const bool end_field = is_topic_header(f.value) && f.value.size() == kTopicNameStart;
   shape_findings_before(f);
   if (region_ == Region::after_end) {
     if (header_field) header_after_end(f);
@@ -106,7 +106,7 @@ void TopicOutcomes::body_end(const Field& f) {
   if (topic_.live && !topic_.room.take(f.value.size(), f.need)) {
     topic_fails(f, Error::out_of_string_space, topic_.entry.body_lines);
   }
-  if (is_topic_header(f.value) && !topic_name(f.value).empty() &&
+  if (is_topic_header(f.value) && f.value.size() > kTopicNameStart &&
       bullet_like(topic_name(f.value))) {
     findings_.add({f.line, f.column, false,
                    quoted(f.value) + " ends the body of " + quoted(topic_.entry.name) +

@@ -14,6 +14,11 @@ inline constexpr std::string_view kTopicMark = "*";
 // Where a header's topic name begins.
 inline constexpr std::size_t kTopicNameStart = 2;
 
+// True when a value begins with the mark: header or not, it ends a body.
+constexpr bool begins_with_topic_mark(std::string_view value) {
+  return !value.empty() && value[0] == kTopicMark[0];
+}
+
 // True when the n bytes of a value at `value` are a topic header.
 constexpr bool is_topic_header(const std::uint8_t* value, std::size_t n) {
   return n >= kTopicNameStart && value[0] == kTopicMark[0];
@@ -22,9 +27,10 @@ constexpr bool is_topic_header(std::string_view value) {
   return value.size() >= kTopicNameStart && value[0] == kTopicMark[0];
 }
 
-// The topic name of a header: empty for the end marker.
+// The topic name of a header (a value that is_topic_header holds true of):
+// empty for the end marker.
 constexpr std::string_view topic_name(std::string_view header) {
-  return header.substr(kTopicNameStart);
+  return {header.data() + kTopicNameStart, header.size() - kTopicNameStart};
 }
 
 }  // namespace loridex
