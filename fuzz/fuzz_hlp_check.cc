@@ -14,29 +14,11 @@
 #include "fuzz/fuzz_check.h"
 #include "hlp/help_scan.h"
 #include "hlp/preview.h"
-#include "runtime/errors.h"
+#include "tests/error_report.h"
+#include "tests/hlp_scanned.h"
 
 namespace loridex::fuzzing {
 namespace {
-
-struct Collected final : hlp::ScanSink {
-  std::vector<hlp::Diagnostic> findings;
-  std::vector<hlp::TopicEntry> topics;
-  void finding(const hlp::Diagnostic& d) override { findings.push_back(d); }
-  void topic(const hlp::TopicEntry& t) override { topics.push_back(t); }
-};
-
-// The error number a run's report names; 0 when it ended without one.
-int reported_error(const std::string& output) {
-  const std::size_t module = output.find(" in module LORIDEX  at address ");
-  if (module == std::string::npos) return 0;
-  const std::size_t start = output.rfind("\r\n", module) + 2;
-  const std::string message = output.substr(start, module - start);
-  for (int n = 1; n < 256; ++n) {
-    if (message == error_message(static_cast<std::uint8_t>(n))) return n;
-  }
-  return -1;
-}
 
 std::string upper(std::string s) {
   for (char& c : s) {
@@ -60,13 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::erase(without_nuls, '\0');
   if (without_nuls.find(" in module ") != std::string::npos) return 0;
 
-  Collected c;
-  std::FILE* f = fmemopen(help.data(), help.size(), "rb");
+  loridex::testing::Scanned c;
   hlp::ScanSettings settings;
   settings.directory = directory;
   std::string problem;
-  FUZZ_EXPECT(hlp::scan_help_file(f, settings, c, problem), "the scan failed", problem);
-  std::fclose(f);
+  FUZZ_EXPECT(loridex::testing::scan_bytes(help, settings, c, problem), "the scan failed", problem);
 
   bool unknown_is_a_topic = false;
   int checked = 0;
@@ -77,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ++checked;
     const std::string output = hlp::preview_answer(help, directory, hlp::command_for(t.name), 80);
-    FUZZ_EXPECT(reported_error(output) == t.error, "a topic's lookup ends otherwise", output);
+    FUZZ_EXPECT(loridex::testing::reported_error(output) == t.error,
+                "a topic's lookup ends otherwise", output);
   }
   if (!unknown_is_a_topic) {
     // The one finding that names the unknown name's end; its text is the
@@ -90,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (m.starts_with(key)) predicted = std::atoi(std::string(m.substr(key.size())).c_str());
     }
     const std::string output = hlp::preview_answer(help, directory, "?", 80);
-    FUZZ_EXPECT(reported_error(output) == predicted, "the unknown name's lookup ends otherwise",
-                output);
+    FUZZ_EXPECT(loridex::testing::reported_error(output) == predicted,
+                "the unknown name's lookup ends otherwise", output);
   }
   return 0;
 }

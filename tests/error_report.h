@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "runtime/place.h"
+#include "tests/expected_messages.h"
 
 namespace loridex::testing {
 
@@ -35,6 +36,20 @@ inline std::string error_report(std::string_view message, Place at) {
 // The report of a failure before the run has started: the message alone, no place.
 inline std::string start_up_report(std::string_view message) {
   return "\r\n" + std::string(message) + "\r\n";
+}
+
+// The number of the error whose report a run's output holds: 0 when it holds
+// none, -1 when the report's message is no error's.
+inline int reported_error(std::string_view output) {
+  const std::size_t middle = output.find(kReportMiddle);
+  if (middle == std::string_view::npos) return 0;
+  const std::size_t line = output.rfind("\r\n", middle);
+  const std::size_t start = line == std::string_view::npos ? 0 : line + 2;
+  const std::string_view message = output.substr(start, middle - start);
+  for (const auto& [number, text] : kExpectedMessages) {
+    if (text == message) return number;
+  }
+  return -1;
 }
 
 }  // namespace loridex::testing

@@ -2,7 +2,6 @@
 // expected, line for line; the sample help file with none.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,33 +11,32 @@
 #include "hlp/help_scan.h"
 #include "runtime/vector_isa.h"
 #include "tests/case_name.h"
+#include "tests/hlp_scanned.h"
 
 namespace loridex::testing {
 namespace {
 
-struct Scanned final : hlp::ScanSink {
+struct Checked {
   std::vector<std::string> findings;  // as check prints them, for a file named T.HLP
   std::vector<hlp::TopicEntry> topics;
-  void finding(const hlp::Diagnostic& d) override {
-    findings.push_back(hlp::format_diagnostic("T.HLP", d));
-  }
-  void topic(const hlp::TopicEntry& t) override { topics.push_back(t); }
 };
 
 // `vectors`: the line scan's vector code, none for the plain scan.
-Scanned scan(const std::string& bytes, int width = 80,
+Checked scan(const std::string& bytes, int width = 80,
              std::optional<VectorIsa> vectors = fastest_vector_isa()) {
-  Scanned s;
-  std::string copy = bytes;
-  std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
   hlp::ScanSettings settings;
   settings.directory = "/HOME/USER";
   settings.width = width;
   settings.line_scan_vectors = vectors;
+  Scanned s;
   std::string problem;
-  EXPECT_TRUE(hlp::scan_help_file(f, settings, s, problem)) << problem;
-  std::fclose(f);
-  return s;
+  EXPECT_TRUE(scan_bytes(bytes, settings, s, problem)) << problem;
+  Checked c;
+  for (const hlp::Diagnostic& d : s.findings) {
+    c.findings.push_back(hlp::format_diagnostic("T.HLP", d));
+  }
+  c.topics = std::move(s.topics);
+  return c;
 }
 
 struct CheckCase {
@@ -217,7 +215,7 @@ TEST(CheckFindings, SampleHelpFileHasNoneAndListsEveryTopic) {
   std::ifstream in(LORIDEX_SOURCE_DIR "/examples/LORIDEX.HLP", std::ios::binary);
   const std::string sample((std::istreambuf_iterator<char>(in)), {});
   ASSERT_FALSE(sample.empty());
-  const Scanned s = scan(sample);
+  const Checked s = scan(sample);
   EXPECT_EQ(s.findings, std::vector<std::string>{});
   std::vector<std::string> names;
   for (const hlp::TopicEntry& t : s.topics) {
@@ -244,10 +242,10 @@ TEST(CheckFindings, EveryVectorScanFindsWhatThePlainScanFinds) {
   for (const std::string& note : notes) {
     for (std::size_t at = 256; at < 256 + 70; ++at) {
       const std::string help = sample.substr(0, at) + note + sample.substr(at);
-      const Scanned plain = scan(help, 80, std::nullopt);
+      const Checked plain = scan(help, 80, std::nullopt);
       ASSERT_FALSE(plain.findings.empty()) << "offset " << at;
       for (const VectorIsa isa : vector_isas()) {
-        const Scanned fast = scan(help, 80, isa);
+        const Checked fast = scan(help, 80, isa);
         EXPECT_EQ(fast.findings, plain.findings) << isa_name(isa) << ", offset " << at;
         EXPECT_EQ(fast.topics.size(), plain.topics.size()) << isa_name(isa) << ", offset " << at;
       }
@@ -256,7 +254,7 @@ TEST(CheckFindings, EveryVectorScanFindsWhatThePlainScanFinds) {
 }
 
 TEST(CheckFindings, ListStatesNameTheLineTheyDependOn) {
-  const Scanned s = scan("* DIR\r\nx\r\ny\r\n* dir\r\nz\r\n* ONE\r\n**\r\n* LATE\r\n");
+  const Checked s = scan("* DIR\r\nx\r\ny\r\n* dir\r\nz\r\n* ONE\r\n**\r\n* LATE\r\n");
   ASSERT_EQ(s.topics.size(), 4u);
   EXPECT_EQ(s.topics[0].state, "found");
   EXPECT_EQ(s.topics[0].body_lines, 2u);

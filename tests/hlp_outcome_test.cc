@@ -12,6 +12,8 @@
 #include "hlp/help_scan.h"
 #include "hlp/preview.h"
 #include "runtime/errors.h"
+#include "tests/error_report.h"
+#include "tests/hlp_scanned.h"
 
 namespace loridex::testing {
 namespace {
@@ -19,21 +21,12 @@ namespace {
 using hlp::Diagnostic;
 using hlp::TopicEntry;
 
-struct Collected final : hlp::ScanSink {
-  std::vector<Diagnostic> findings;
-  std::vector<TopicEntry> topics;
-  void finding(const Diagnostic& d) override { findings.push_back(d); }
-  void topic(const TopicEntry& t) override { topics.push_back(t); }
-};
-
-Collected scan_bytes(const std::string& bytes, const std::string& directory) {
-  Collected c;
-  std::FILE* f = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+Scanned scan_in(const std::string& bytes, const std::string& directory) {
   hlp::ScanSettings settings;
   settings.directory = directory;
+  Scanned c;
   std::string problem;
-  EXPECT_TRUE(hlp::scan_help_file(f, settings, c, problem)) << problem;
-  std::fclose(f);
+  EXPECT_TRUE(scan_bytes(bytes, settings, c, problem)) << problem;
   return c;
 }
 
@@ -51,11 +44,8 @@ RealOutcome real_outcome(const std::string& output) {
   const std::size_t module = output.find(" in module LORIDEX  at address ");
   if (module != std::string::npos) {
     report = output.rfind("\r\n", module);
-    const std::string message = output.substr(report + 2, module - report - 2);
-    for (int n = 1; n < 256; ++n) {
-      if (message == error_message(static_cast<std::uint8_t>(n))) o.error = n;
-    }
-    EXPECT_NE(o.error, 0) << message;
+    o.error = reported_error(output);
+    EXPECT_GT(o.error, 0) << output.substr(report);
   }
   const std::size_t label = output.find("Comando: ");
   if (label == std::string::npos || label > report) return o;
@@ -110,7 +100,7 @@ void compare_every_lookup(unsigned seed, Kinds& kinds) {
   const std::string file = make_file(seed);
   for (const std::string& directory :
        {std::string("/HOME/USER"), "/" + std::string(200 + seed * 7, 'D')}) {
-    const Collected c = scan_bytes(file, directory);
+    const Scanned c = scan_in(file, directory);
     ASSERT_FALSE(c.topics.empty());
     for (const TopicEntry& t : c.topics) {
       const RealOutcome real =
