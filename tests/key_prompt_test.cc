@@ -234,14 +234,12 @@ TEST(EndBySignalAtStart, DuringTheCursorQuery) {
     SCOPED_TRACE(signal);
     Scratch dir;
     dir.write("LORIDEX.HLP", kHelp);
-    PtyRun::Options silent;
-    silent.cursor_answer = "";
-    PtyRun r(dir, silent);
-    ASSERT_TRUE(r.wait_for_cursor_query());
-    kill(r.pid(), signal);
-    const proc::Exit e = r.wait_exit();
+    const auto r = proc::at_unanswered_cursor_query(dir);
+    ASSERT_NE(r, nullptr);
+    kill(r->pid(), signal);
+    const proc::Exit e = r->wait_exit();
     EXPECT_EQ(e.signal, signal);
-    EXPECT_TRUE(proc::same_settings(r.settings(), r.settings_before()));
+    EXPECT_TRUE(proc::same_settings(r->settings(), r->settings_before()));
   }
 }
 

@@ -53,17 +53,15 @@ TEST(CursorQuery, InterruptSignalsMeanwhileAreIgnored) {
   Scratch dir;
   dir.write("LORIDEX.CMD", "dir\r\n");
   dir.write("LORIDEX.HLP", kHelp);
-  PtyRun::Options silent;
-  silent.cursor_answer = "";
-  PtyRun r(dir, silent);
-  ASSERT_TRUE(r.wait_for_cursor_query());
-  kill(r.pid(), SIGINT);
-  kill(r.pid(), SIGQUIT);
-  const proc::Exit e = r.wait_exit();
+  const auto r = proc::at_unanswered_cursor_query(dir);
+  ASSERT_NE(r, nullptr);
+  kill(r->pid(), SIGINT);
+  kill(r->pid(), SIGQUIT);
+  const proc::Exit e = r->wait_exit();
   EXPECT_TRUE(e.exited) << "signal " << e.signal;
   EXPECT_EQ(e.status, 0);
-  EXPECT_NE(r.shown().find("lists"), std::string::npos);
-  EXPECT_TRUE(proc::same_settings(r.settings(), r.settings_before()));
+  EXPECT_NE(r->shown().find("lists"), std::string::npos);
+  EXPECT_TRUE(proc::same_settings(r->settings(), r->settings_before()));
 }
 
 struct AnswerCase {
