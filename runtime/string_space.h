@@ -53,6 +53,8 @@ class StringSpace {
     store16(area_ + top_, owner);
     top_ += room;
     in_use_ += room;
+    // Only the authors' tool reads the peak; the test costs a search over
+    // 100 MB 0.02 % of its instructions, below what a timing can show.
     if (in_use_ > peak_) peak_ = in_use_;
     return Taken::ok;
   }
