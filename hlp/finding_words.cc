@@ -1,3 +1,4 @@
+// Names and errors as the findings quote them.
 #include "hlp/finding_words.h"
 
 #include "hlp/codepage.h"

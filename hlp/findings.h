@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hlp/diagnostic.h"
-#include "hlp/help_scan.h"
+#include "hlp/scan_sink.h"
 
 namespace loridex::hlp {
 

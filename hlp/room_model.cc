@@ -1,3 +1,4 @@
+// The room each lookup holds, added up from the string space's room rules.
 #include "hlp/room_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The comma and double-quote findings, from how each field begins and ends.
 #include "hlp/shape_findings.h"
 
 #include "hlp/finding_words.h"

@@ -1,3 +1,4 @@
+// The topics, the end marker and the findings they give, field by field.
 #include "hlp/topic_outcomes.h"
 
 #include <string>

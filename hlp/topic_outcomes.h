@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "hlp/findings.h"
-#include "hlp/help_scan.h"
 #include "hlp/name_index.h"
 #include "hlp/room_model.h"
+#include "hlp/scan_sink.h"
 #include "hlp/scanned_field.h"
 #include "hlp/shape_findings.h"
 
