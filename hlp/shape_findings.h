@@ -14,6 +14,7 @@ namespace loridex::hlp {
 
 class ShapeFindings {
  public:
+  // Findings go to `findings`.
   explicit ShapeFindings(Findings& findings) : findings_(findings) {}
 
   // What the field before makes of this one, in `region`: a comma, or text

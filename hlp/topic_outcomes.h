@@ -20,6 +20,7 @@ namespace loridex::hlp {
 
 class TopicOutcomes {
  public:
+  // Topics go to `sink`, findings to `findings`, as `settings` say.
   TopicOutcomes(const ScanSettings& settings, ScanSink& sink, Findings& findings)
       : settings_(settings), sink_(sink), findings_(findings), shapes_(findings) {}
 

@@ -48,7 +48,9 @@ struct ChannelRecord {
 // services, which alone change it.
 class ChannelView {
  public:
+  // A view of no channel, to be given one before use.
   ChannelView() = default;
+  // A view of `record`.
   explicit ChannelView(const ChannelRecord& record) : rec_(&record) {}
 
   // The buffer's bytes from the read position on, not yet delivered; they may
