@@ -265,7 +265,7 @@ class Pass {
       ++length;
     }
     while (length > 0 && name[length - 1] == ' ') --length;
-    outcomes_.prefetch_name(name.substr(0, length));
+    outcomes_.prefetch_name({name.data(), length});
   }
 
   // Scans the bytes that the reader never took.
