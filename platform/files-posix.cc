@@ -30,28 +30,12 @@
 #include <vector>
 
 #include "platform/errno_classes-posix.h"
+#include "platform/name_case.h"
 #include "platform/platform-posix.h"
 
 namespace loridex {
 
 namespace {
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-char unfold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-
-std::string folded(std::string_view name, char (*change)(char)) {
-  std::string out(name);
-  for (char& c : out) c = change(c);
-  return out;
-}
-
-bool same_but_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 // The host's allocator refused the memory for a request (ENOMEM): the same
 // event as a failed allocation of the program's own, so the run ends the same
