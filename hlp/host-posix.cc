@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "hlp/host.h"
+#include "platform/signals_blocked-posix.h"
 
 namespace loridex::hlp {
 
@@ -120,20 +122,8 @@ extern "C" void remove_new_file_and_end(int signal_number) {
 }
 
 // The end signals blocked for as long as it lives.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int s : kEndSignals) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, &before_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t before_;
+struct SignalsHeld : SignalsBlocked {
+  SignalsHeld() : SignalsBlocked(std::span<const int>(kEndSignals)) {}
 };
 
 // The handler for each end signal that is not ignored (a run started with

@@ -4,13 +4,16 @@
 #include <signal.h>
 
 #include <initializer_list>
+#include <span>
 
 namespace loridex {
 
 // Blocks the given signals for as long as it lives, then puts the mask back.
 class SignalsBlocked {
  public:
-  explicit SignalsBlocked(std::initializer_list<int> signals) {
+  explicit SignalsBlocked(std::initializer_list<int> signals)
+      : SignalsBlocked(std::span<const int>(signals.begin(), signals.size())) {}
+  explicit SignalsBlocked(std::span<const int> signals) {
     sigset_t blocked;
     sigemptyset(&blocked);
     for (const int s : signals) sigaddset(&blocked, s);
