@@ -66,7 +66,8 @@ class ByteScan {
         case '\n': {
           const std::uint8_t before = i > 0 ? p[i - 1] : last_byte_;
           if (at == 0 || before != '\r') {
-            add(at, true, "line ends in LF without CR: the reader joins it to the next line");
+            add(at, true, "line ends in LF without CR: the reader joins it to the next line",
+                "lf-line-end");
           }
           ++line_;
           line_start_ = at + 1;
@@ -83,7 +84,7 @@ class ByteScan {
         case 0x00:
           if (nul_line_ != line_) {
             nul_line_ = line_;
-            add(at, false, "NUL byte: the reader drops it");
+            add(at, false, "NUL byte: the reader drops it", "nul-byte");
           }
           break;
         case kEndOfData:
@@ -112,7 +113,8 @@ class ByteScan {
       const std::uint64_t after = offset_ - *end_of_data_ - 1;
       add_at(
           end_line_, end_column_, false,
-          "end-of-data byte 0x1A: the " + std::to_string(after) + " bytes after it are never read");
+          "end-of-data byte 0x1A: the " + std::to_string(after) + " bytes after it are never read",
+          "after-end-of-data");
     }
   }
 
@@ -184,7 +186,8 @@ class ByteScan {
     if (sequence_start_ == 0 && cp == 0xFEFF) {
       add(0, true,
           "the file begins with a UTF-8 byte-order mark, which the reader takes as text: "
-          "convert it with loridex-hlp convert --to-cp850");
+          "convert it with loridex-hlp convert --to-cp850",
+          "byte-order-mark");
       return;
     }
     if (utf8_line_ == line_) return;
@@ -193,20 +196,22 @@ class ByteScan {
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
     add(sequence_start_, true,
         std::string("UTF-8 sequence for ") + name + " '" + utf8_of(cp) +
-            "': the file is not code page 850; convert it with loridex-hlp convert --to-cp850");
+            "': the file is not code page 850; convert it with loridex-hlp convert --to-cp850",
+        "utf8-text");
   }
 
   void lone_cr(std::uint64_t at) {
     if (after_end_ && end_of_data_ && at > *end_of_data_) return;
-    add(at, false, "line ends in CR without LF");
+    add(at, false, "line ends in CR without LF", "cr-line-end");
   }
 
-  void add(std::uint64_t at, bool error, std::string message) {
+  void add(std::uint64_t at, bool error, std::string message, std::string_view name) {
     if (at == end_of_data_.value_or(UINT64_MAX)) return;
-    add_at(line_, at - line_start_ + 1, error, std::move(message));
+    add_at(line_, at - line_start_ + 1, error, std::move(message), name);
   }
-  void add_at(std::uint64_t line, std::uint64_t column, bool error, std::string message) {
-    findings_.add({line, column, error, std::move(message)});
+  void add_at(std::uint64_t line, std::uint64_t column, bool error, std::string message,
+              std::string_view name) {
+    findings_.add({line, column, error, std::move(message), name});
   }
 
   Findings& findings_;

@@ -66,7 +66,7 @@ std::size_t Converter::convert(std::string_view text, bool last, std::string& ou
     if (!last && text.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(text)) return 0;
     started_ = true;
     if (text.starts_with(kByteOrderMark)) {
-      found.push_back({1, 1, false, "byte-order mark dropped"});
+      found.push_back({1, 1, false, "byte-order mark dropped", "byte-order-mark"});
       at = kByteOrderMark.size();
     }
   }
@@ -108,7 +108,8 @@ std::size_t Converter::from_utf8(std::string_view text, std::size_t at, bool las
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", static_cast<std::uint8_t>(text[at]));
     found.push_back({line_, column_, true,
-                     std::string("byte ") + hex + " is not UTF-8: the file is not UTF-8 text"});
+                     std::string("byte ") + hex + " is not UTF-8: the file is not UTF-8 text",
+                     "not-utf8"});
     failed_ = true;
     return 1;
   }
@@ -116,7 +117,8 @@ std::size_t Converter::from_utf8(std::string_view text, std::size_t at, bool las
   if (b < 0) {
     found.push_back({line_, column_, true,
                      code_point_name(ch.code_point) + " '" + utf8_of(ch.code_point) +
-                         "' has no code page 850 byte"});
+                         "' has no code page 850 byte",
+                     "no-cp850-byte"});
     failed_ = true;
   } else {
     out += static_cast<char>(b);

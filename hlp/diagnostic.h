@@ -1,5 +1,5 @@
 // One finding about a file, at its line and column, in the form that editors
-// and build tools read: FILE:LINE:COL: error|warning: message.
+// and build tools read: FILE:LINE:COL: error|warning|note: message [name].
 #pragma once
 
 #include <algorithm>
@@ -11,10 +11,12 @@
 namespace loridex::hlp {
 
 struct Diagnostic {
-  std::uint64_t line;    // counted from 1; a line ends at LF
-  std::uint64_t column;  // counted from 1
-  bool error;            // an error, or a warning
-  std::string message;   // UTF-8, one line
+  std::uint64_t line;     // counted from 1; a line ends at LF
+  std::uint64_t column;   // counted from 1, in characters
+  bool error;             // an error, or a warning
+  std::string message;    // UTF-8, one line
+  std::string_view name;  // short and stable, for --ignore; a literal
+  bool note = false;      // neither error nor warning: what the check did, told once
 };
 
 // Appends the finding as one line, without its line end.
@@ -26,11 +28,16 @@ inline void append_diagnostic(std::string& out, std::string_view file, const Dia
     *p++ = ':';
     p = std::to_chars(p, p + 20, n).ptr;
   }
-  const std::string_view kind = d.error ? ": error: " : ": warning: ";
+  const std::string_view kind = d.note ? ": note: " : d.error ? ": error: " : ": warning: ";
   p = std::copy(kind.begin(), kind.end(), p);
   out += file;
   out.append(place, static_cast<std::size_t>(p - place));
   out += d.message;
+  if (!d.name.empty()) {
+    out += " [";
+    out += d.name;
+    out += ']';
+  }
 }
 
 // The finding as one line, without its line end.

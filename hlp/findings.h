@@ -27,15 +27,20 @@ class Findings {
     slot.column = d.column;
     slot.error = d.error;
     slot.message.swap(d.message);
+    slot.name = d.name;
+    slot.note = d.note;
     settle();
   }
   // The same, the message copied into memory the ring holds already.
-  void add(std::uint64_t line, std::uint64_t column, bool error, std::string_view message) {
+  void add(std::uint64_t line, std::uint64_t column, bool error, std::string_view message,
+           std::string_view name) {
     Diagnostic& slot = push();
     slot.line = line;
     slot.column = column;
     slot.error = error;
     slot.message.assign(message);
+    slot.name = name;
+    slot.note = false;
     settle();
   }
   // Passes on every finding of a line before `line`.

@@ -17,26 +17,31 @@ void ShapeFindings::after_previous(const Field& f, Region region, bool headed,
     // every other line.
     std::string& m = message_;
     m.clear();
+    std::string_view name;
     if (headed && !star) {
+      name = "comma-in-header";
       m += "comma in the topic header: "sv;
       append_quoted(m, f.value);
       m += " becomes the first line of the body of "sv;
       append_quoted(m, topic);
     } else if (region == Region::body && !star) {
+      name = "comma-splits-line";
       m += "comma outside double quotes splits the line: "sv;
       append_quoted(m, f.value);
       m += " is printed on a line of its own"sv;
     } else if (star && region != Region::after_end) {
+      name = "comma-star-field";
       m += "comma outside double quotes: the text after it, "sv;
       append_quoted(m, f.value);
       m += ", is read as a field that begins with '*'"sv;
     }
-    if (!m.empty()) findings_.add(previous_end_line_, previous_end_column_, false, m);
+    if (!m.empty()) findings_.add(previous_end_line_, previous_end_column_, false, m, name);
   } else if (previous_end_ == Field::End::other && previous_quoted_ &&
              region != Region::after_end) {
     findings_.add(
         {f.line, f.column, false,
-         "text after the closing double quote is read as a field of its own: " + quoted(f.value)});
+         "text after the closing double quote is read as a field of its own: " + quoted(f.value),
+         "text-after-quote"});
   }
 }
 
@@ -45,16 +50,19 @@ void ShapeFindings::quotes(const Field& f, Region region) {
   const bool lines = f.value.find_first_of("\r\n") != std::string_view::npos;
   if (f.quoted && f.end == Field::End::data && f.last != '"') {
     findings_.add({f.line, f.column, true,
-                   "this double quote is never closed: the rest of the file is one field"});
+                   "this double quote is never closed: the rest of the file is one field",
+                   "quote-never-closed"});
   } else if (f.quoted && lines) {
     findings_.add({f.line, f.column, true,
                    "this double quote is closed only on line " + std::to_string(f.end_line) +
-                       ": the lines between are one field"});
+                       ": the lines between are one field",
+                   "quote-spans-lines"});
   } else if (f.tab_quote) {
     findings_.add({f.line, f.column, false,
                    "a TAB ahead of the double quote: the reader delivers only the text "
                    "between the first two double quotes, " +
-                       quoted(f.value)});
+                       quoted(f.value),
+                   "tab-before-quote"});
   }
 }
 

@@ -69,8 +69,8 @@ void TopicOutcomes::field(const Field& f) {
   } else if (star) {
     region_ = Region::outside;
   } else if (!f.value.empty() && f.value[0] != '#' && shapes_.follows_line_end()) {
-    findings_.add(
-        {f.line, f.column, false, "this line lies outside every topic and is never printed"});
+    findings_.add({f.line, f.column, false,
+                   "this line lies outside every topic and is never printed", "outside-topic"});
   }
   if (settings_.findings) shapes_.quotes(f, region_);
   shapes_.remember(f);
@@ -89,7 +89,8 @@ void TopicOutcomes::search(const Field& f) {
     unknown_failed_ = true;
     findings_.add({f.line, f.column, true,
                    "a lookup of a name that the file does not hold ends here in " +
-                       error_words(Error::out_of_string_space)});
+                       error_words(Error::out_of_string_space),
+                   "unknown-name-fails"});
   }
 }
 
@@ -112,7 +113,8 @@ void TopicOutcomes::body_end(const Field& f) {
     findings_.add({f.line, f.column, false,
                    quoted(f.value) + " ends the body of " + quoted(topic_.entry.name) +
                        " and begins a topic " + quoted(topic_name(f.value)) +
-                       ": a body line must not begin with '*'"});
+                       ": a body line must not begin with '*'",
+                   "star-in-body"});
   }
   announce();
   region_ = Region::outside;
@@ -126,7 +128,8 @@ void TopicOutcomes::topic_fails(const Field& f, Error e, std::uint64_t printed) 
   findings_.add({f.line, f.column, true,
                  "the lookup of " + quoted(topic_.entry.name) + " (line " +
                      std::to_string(topic_.entry.line) + ") prints " + std::to_string(printed) +
-                     " body lines, then ends here in " + error_words(e)});
+                     " body lines, then ends here in " + error_words(e),
+                 "topic-fails"});
 }
 
 void TopicOutcomes::announce() {
@@ -139,7 +142,8 @@ void TopicOutcomes::end_marker(const Field& f) {
   if (f.value != "**") {
     findings_.add(
         {f.line, f.column, false,
-         quoted(f.value) + " is an end marker: the search stops here and finds no topic after it"});
+         quoted(f.value) + " is an end marker: the search stops here and finds no topic after it",
+         "odd-end-marker"});
   }
   end_marker_line_ = f.line;
   region_ = Region::after_end;
@@ -157,7 +161,8 @@ void TopicOutcomes::header(const Field& f) {
     topic_.entry.state = "shadowed by line " + std::to_string(first);
     findings_.add({f.line, f.column, true,
                    "topic " + quoted(name) + " is defined again: a lookup finds line " +
-                       std::to_string(first) + " first, so this one is never printed"});
+                       std::to_string(first) + " first, so this one is never printed",
+                   "duplicate-topic"});
     return;
   }
   // A name needs double quotes in the command file when the field rules
@@ -167,7 +172,8 @@ void TopicOutcomes::header(const Field& f) {
     topic_.entry.state = "unreachable: no command names it";
     findings_.add({f.line, f.column, true,
                    "no command can name the topic " + quoted(name) +
-                       ": it holds a double quote or a line end"});
+                       ": it holds a double quote or a line end",
+                   "unnameable-topic"});
     return;
   }
   if (!command_fits(command_record_, length, quotes)) {
@@ -176,7 +182,8 @@ void TopicOutcomes::header(const Field& f) {
     findings_.add({f.line, f.column, true,
                    "the name " + quoted(name) +
                        " is too long to be asked for: reading the command ends in " +
-                       error_words(Error::out_of_string_space)});
+                       error_words(Error::out_of_string_space),
+                   "name-too-long"});
     return;
   }
   const std::size_t command = command_room(length);
@@ -192,14 +199,16 @@ void TopicOutcomes::header(const Field& f) {
     findings_.add({f.line, f.column, true,
                    "the lookup of " + quoted(name) + " ends in " + error_words(failed->first) +
                        " at line " + std::to_string(failed->second) +
-                       ", before it reaches this topic"});
+                       ", before it reaches this topic",
+                   "topic-unreached"});
     return;
   }
   if (length + 9 > static_cast<std::size_t>(settings_.width)) {
     findings_.add({f.line, f.column, false,
                    "the name is " + std::to_string(length) + " bytes: at width " +
                        std::to_string(settings_.width) +
-                       " the answer puts it on the line after 'Comando: '"});
+                       " the answer puts it on the line after 'Comando: '",
+                   "long-name"});
   }
   topic_.live = true;
   topic_.room.start(help_record_, f.value.size(), length);
@@ -210,16 +219,19 @@ void TopicOutcomes::header_shape(const Field& f, std::string_view name) {
     findings_.add({f.line, f.column, false,
                    "header " + quoted(f.value) + " names the topic " + quoted(name) +
                        ": the byte after '*' is dropped; write '* " + printable(f.value.substr(1)) +
-                       "'"});
+                       "'",
+                   "no-space-after-star"});
   }
   if (name.front() == ' ' || name.front() == '\t') {
     findings_.add({f.line, f.column, false,
                    "topic name " + quoted(name) +
-                       " begins with a space or TAB: only a command in double quotes finds it"});
+                       " begins with a space or TAB: only a command in double quotes finds it",
+                   "space-before-name"});
   }
   if (name.find('\t') != std::string_view::npos) {
     findings_.add({f.line, f.column, false,
-                   "topic name " + quoted(name) + " holds a TAB, which the command must hold too"});
+                   "topic name " + quoted(name) + " holds a TAB, which the command must hold too",
+                   "tab-in-name"});
   }
 }
 
@@ -229,7 +241,8 @@ void TopicOutcomes::header_after_end(const Field& f) {
                "unreachable after the end marker at line " + std::to_string(end_marker_line_)});
   findings_.add({f.line, f.column, false,
                  "topic " + quoted(name) + " comes after the end marker at line " +
-                     std::to_string(end_marker_line_) + ": no lookup reaches it"});
+                     std::to_string(end_marker_line_) + ": no lookup reaches it",
+                 "after-end-marker"});
 }
 
 void TopicOutcomes::read_failed(const Field& f, const ReadFailure& failure) {
@@ -251,7 +264,8 @@ void TopicOutcomes::read_failed(const Field& f, const ReadFailure& failure) {
     const bool begun = failure.error != Error::input_past_end_of_file;
     findings_.add(
         {f.line, begun ? f.column : f.start_column, true,
-         why + "a lookup of a name that the file does not hold ends here in " + error_words(e)});
+         why + "a lookup of a name that the file does not hold ends here in " + error_words(e),
+         "unknown-name-fails"});
   }
 }
 
@@ -269,12 +283,14 @@ void TopicOutcomes::end_of_file(std::uint64_t line, std::uint64_t column) {
                      "the body of " + quoted(topic_.entry.name) + " (line " +
                          std::to_string(topic_.entry.line) +
                          ") runs to the end of the file: its lookup prints it, then ends in " +
-                         error_words(Error::input_past_end_of_file)});
+                         error_words(Error::input_past_end_of_file),
+                     "body-runs-to-end"});
     }
     announce();
   }
   if (end_marker_line_ == 0) {
-    findings_.add({line, column, true, "the file has no end marker '**' after its last topic"});
+    findings_.add({line, column, true, "the file has no end marker '**' after its last topic",
+                   "no-end-marker"});
   }
 }
 
@@ -291,7 +307,8 @@ void TopicOutcomes::longer_unknown_names(std::uint64_t line, std::uint64_t colum
                  "a lookup of a name of " + std::to_string(shortest->first) +
                      " bytes or more that the file does not hold ends in " +
                      error_words(Error::out_of_string_space) + " at line " +
-                     std::to_string(shortest->second.line)});
+                     std::to_string(shortest->second.line),
+                 "long-unknown-name"});
 }
 
 }  // namespace loridex::hlp

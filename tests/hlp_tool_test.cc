@@ -241,8 +241,8 @@ TEST(Convert, AnUnmappableCharacterIsAnErrorAtItsPlaceAndNothingIsWritten) {
   EXPECT_EQ(r.exit.status, 1);
   EXPECT_EQ(r.output, "");
   EXPECT_EQ(r.errors,
-            "in.txt:2:5: error: U+201C '\xE2\x80\x9C' has no code page 850 byte\n"
-            "in.txt:2:9: error: U+201D '\xE2\x80\x9D' has no code page 850 byte\n"
+            "in.txt:2:5: error: U+201C '\xE2\x80\x9C' has no code page 850 byte [no-cp850-byte]\n"
+            "in.txt:2:9: error: U+201D '\xE2\x80\x9D' has no code page 850 byte [no-cp850-byte]\n"
             "loridex-hlp: in.txt: nothing written\n");
   EXPECT_EQ(dir.entries(), (std::map<std::string, std::string>{{"in.txt",
                                                                 "* DIR\nUse \xE2\x80\x9C"
@@ -272,7 +272,7 @@ TEST(Convert, ReplacesTheOutputWholeAndDropsAByteOrderMark) {
     args.push_back("in.txt");
     const proc::Run r = tool(dir, args);
     EXPECT_EQ(r.exit.status, 0);
-    EXPECT_EQ(r.errors, "in.txt:1:1: warning: byte-order mark dropped\n");
+    EXPECT_EQ(r.errors, "in.txt:1:1: warning: byte-order mark dropped [byte-order-mark]\n");
     EXPECT_EQ(r.output, "");
     const auto entries = dir.entries();
     EXPECT_EQ(entries.size(), 2u) << "no temporary file is left";
