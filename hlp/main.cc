@@ -1,6 +1,6 @@
 // loridex-hlp: the help file authors' tool. Checks a help file, lists its
 // topics, shows the answer loridex gives for a name, and converts between
-// UTF-8 and code page 850. Exit status: 0 when all is well, 1 for findings or
+// UTF-8 and code page 850. Exit status: 0 when all is well, 1 for errors or
 // a failed conversion, 2 for a usage error, a file that cannot be read or
 // written, or output that fails. Every file is read a piece at a time.
 #include <algorithm>
@@ -17,8 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "hlp/caret_line.h"
 #include "hlp/codepage.h"
 #include "hlp/convert.h"
+#include "hlp/finding_names.h"
 #include "hlp/help_scan.h"
 #include "hlp/host.h"
 #include "hlp/preview.h"
@@ -35,7 +37,8 @@ constexpr std::string_view kToolHelp =
     "Check, list, preview and convert loridex help files.\n"
     "\n"
     "Commands:\n"
-    "  check [--width 40|80] FILE...   report every mistake, as FILE:LINE:COL: error|warning: ...\n"
+    "  check [--width 40|80] [-W] [--ignore NAME] FILE...\n"
+    "                                  report every mistake, as FILE:LINE:COL: error|warning: ...\n"
     "  list FILE                       one line per topic: line, name, body lines, state\n"
     "  show [--width 40|80] [--raw] FILE NAME\n"
     "                                  the answer loridex writes for NAME, as UTF-8\n"
@@ -48,22 +51,28 @@ constexpr std::string_view kToolHelp =
     "  -V, --version  show the version and end\n"
     "\n"
     "'loridex-hlp COMMAND --help' describes one command. Exit status: 0 when all is\n"
-    "well, 1 for findings or a failed conversion, 2 for a usage error, a file that\n"
+    "well, 1 for errors or a failed conversion, 2 for a usage error, a file that\n"
     "cannot be read or written, or output that fails. See loridex-hlp(1) and\n"
     "loridex.hlp(5).\n";
 
 constexpr std::string_view kCheckHelp =
-    "Usage: loridex-hlp check [--width 40|80] FILE...\n"
-    "Report every mistake in each help file, one per line in file order, as\n"
-    "FILE:LINE:COL: error|warning: message, then a summary on standard error.\n"
+    "Usage: loridex-hlp check [--width 40|80] [-W] [--ignore NAME[,NAME]...] FILE...\n"
+    "Report every mistake in each help file, one per line in file order on standard\n"
+    "output, as FILE:LINE:COL: error|warning: message [name], then the number of\n"
+    "errors and of warnings on standard error. Columns count characters. On a\n"
+    "terminal each finding shows its line, with a caret under the column.\n"
     "Every topic name and an unknown name are looked up as loridex would look\n"
     "them up in the file's directory, and the run-time errors they end in are\n"
     "reported at their lines.\n"
     "\n"
     "  --width 40|80  the terminal width the answers are written for (80)\n"
+    "  --ignore NAME  report no finding of this name; may be given again\n"
+    "  -W, --warnings-as-errors\n"
+    "                 a warning fails the check as an error does\n"
     "\n"
-    "Exit status: 0 when there is no finding, 1 when there is one, 2 for a usage\n"
-    "error, a file that cannot be read, or output that fails.\n";
+    "Exit status: 0 when there is no error (warnings alone do not fail), 1 when\n"
+    "there is one, 2 for a usage error, a file that cannot be read, or output\n"
+    "that fails.\n";
 
 constexpr std::string_view kListHelp =
     "Usage: loridex-hlp list FILE\n"
@@ -162,6 +171,8 @@ struct Arguments {
   std::optional<bool> to_cp850;
   std::optional<std::string> output;  // "-" for standard output
   bool force = false;
+  std::vector<std::string> ignored;  // the names of findings not to report
+  bool warnings_as_errors = false;
   std::vector<std::string> operands;
   bool help = false;
   bool version = false;
@@ -193,6 +204,18 @@ std::optional<std::string> parse(std::string_view command, int argc, char** argv
       const auto w = value("--width");
       if (!w || (*w != "40" && *w != "80")) return "--width takes 40 or 80";
       a.width = std::stoi(*w);
+    } else if (command == "check" && arg.starts_with("--ignore")) {
+      const auto names = value("--ignore");
+      if (!names) return "--ignore takes the name of a finding";
+      for (std::size_t at = 0; at <= names->size();) {
+        const std::size_t comma = std::min(names->find(',', at), names->size());
+        const std::string name = names->substr(at, comma - at);
+        if (!known_finding(name)) return "no finding is named '" + name + "'";
+        a.ignored.push_back(name);
+        at = comma + 1;
+      }
+    } else if (command == "check" && (arg == "-W" || arg == "--warnings-as-errors")) {
+      a.warnings_as_errors = true;
     } else if (command == "show" && arg == "--raw") {
       a.raw = true;
     } else if (command == "convert" && (arg == "--to-cp850" || arg == "--to-utf8")) {
@@ -330,31 +353,87 @@ class Lines {
   std::string text_;
 };
 
+// The lines of a file again, read from its start in rising order, for the
+// caret lines under the findings on a terminal.
+class SourceLines {
+ public:
+  explicit SourceLines(std::FILE* file) : file_(file) {}
+  // The bytes of line `n` (from 1), its line end included; empty past the end.
+  const std::string& line(std::uint64_t n) {
+    while (line_ < n && read_line()) ++line_;
+    if (line_ < n) text_.clear();
+    return text_;
+  }
+
+ private:
+  bool read_line() {
+    text_.clear();
+    for (int c; (c = std::getc(file_)) != EOF;) {
+      text_ += static_cast<char>(c);
+      if (c == '\n') return true;
+    }
+    return !text_.empty();
+  }
+
+  std::FILE* file_;
+  std::uint64_t line_ = 0;  // the line text_ holds
+  std::string text_;
+};
+
 class CheckSink final : public ScanSink {
  public:
-  CheckSink(std::string file, Progress& progress, Output& out)
+  CheckSink(std::string file, const Arguments& a, Progress& progress, Output& out, bool carets)
       : file_(std::move(file)),
+        arguments_(a),
         progress_(progress),
         same_terminal_(stream_is_terminal(1)),
+        carets_(carets),
         lines_(out) {}
   // On the terminal that shows the progress, each finding goes out at once,
-  // the progress line taken away first.
+  // the progress line taken away first. With caret lines, the findings wait
+  // until the pass is over: the lines they show are read again then.
   void finding(const Diagnostic& d) override {
+    if (std::find(arguments_.ignored.begin(), arguments_.ignored.end(), d.name) !=
+        arguments_.ignored.end()) {
+      return;
+    }
+    if (!d.note) ++(d.error ? errors : warnings);
+    if (carets_) {
+      held_.push_back(d);
+      return;
+    }
     if (same_terminal_) progress_.clear();
     append_diagnostic(lines_.text(), file_, d);
     lines_.text() += '\n';
     lines_.written(same_terminal_);
-    ++(d.error ? errors : warnings);
   }
   void topic(const TopicEntry&) override {}
+  // Writes the findings held, each with the line it is about from `source`.
+  void write_held(std::FILE* source, LineText text) {
+    SourceLines lines(source);
+    for (const Diagnostic& d : held_) {
+      append_diagnostic(lines_.text(), file_, d);
+      lines_.text() += '\n';
+      if (source != nullptr && !d.note) {
+        lines_.text() += caret_lines(lines.line(d.line), d.column, text);
+      }
+      lines_.written(false);
+    }
+    held_.clear();
+  }
   void flush() { lines_.flush(); }
+  // Whether the file fails the check.
+  bool failed() const { return errors > 0 || (arguments_.warnings_as_errors && warnings > 0); }
   int errors = 0;
   int warnings = 0;
 
  private:
   std::string file_;
+  const Arguments& arguments_;
   Progress& progress_;
   bool same_terminal_;
+  bool carets_;
+  std::vector<Diagnostic> held_;
   Lines lines_;
 };
 
@@ -367,18 +446,26 @@ int check(const Arguments& a, Output& out) {
   int status = kOk;
   int errors = 0;
   int warnings = 0;
+  // Caret lines go to a terminal, for a file that can be read again.
+  const bool terminal = stream_is_terminal(1);
   for (const std::string& name : a.operands) {
     Progress progress(shown_name(name));
-    CheckSink sink(shown_name(name), progress, out);
+    const bool carets = terminal && name != "-";
+    CheckSink sink(shown_name(name), a, progress, out, carets);
     const int s = scan(name, a.width, sink, &progress);
     progress.clear();
+    if (carets) {
+      const auto again = open_input(name);
+      sink.write_held(again ? again->file : nullptr, LineText::cp850);
+      if (again) close_input(*again);
+    }
     sink.flush();
     out.flush();
     errors += sink.errors;
     warnings += sink.warnings;
     if (s != kOk) {
       status = kUsage;
-    } else if (sink.errors + sink.warnings > 0 && status == kOk) {
+    } else if (sink.failed() && status == kOk) {
       status = kFindings;
     }
   }

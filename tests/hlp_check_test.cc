@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hlp/finding_names.h"
 #include "hlp/help_scan.h"
 #include "runtime/vector_isa.h"
 #include "tests/case_name.h"
@@ -33,6 +34,7 @@ Checked scan(const std::string& bytes, int width = 80,
   EXPECT_TRUE(scan_bytes(bytes, settings, s, problem)) << problem;
   Checked c;
   for (const hlp::Diagnostic& d : s.findings) {
+    EXPECT_TRUE(hlp::known_finding(d.name)) << "not in the list of findings: " << d.name;
     c.findings.push_back(hlp::format_diagnostic("T.HLP", d));
   }
   c.topics = std::move(s.topics);

@@ -395,6 +395,31 @@ TEST(Check, ShowsItsProgressOnATerminalOnceItRunsForASecond) {
   EXPECT_EQ(dir.entries().at("findings"), "");
 }
 
+// On a terminal each finding shows its line, the invisible bytes by name,
+// and a caret under its column; redirected, the findings stand alone.
+TEST(Check, ShowsTheLineWithACaretOnATerminal) {
+  const ScratchDir dir;
+  dir.write("t.hlp", "* DIR\r\nx\ty\rz\r\n**\r\n");
+  proc::PtyRun::Options options;
+  options.command = {kTool, "check", "t.hlp"};
+  options.controlling = false;
+  proc::Exit exit;
+  std::string shown;
+  {
+    proc::PtyRun run(dir, options);
+    exit = run.wait_exit();
+    shown = run.shown();
+  }
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_NE(shown.find("t.hlp:2:4: warning: line ends in CR without LF [cr-line-end]\r\n"
+                       "    x<TAB>y<CR>z\r\n"
+                       "           ^\r\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(tool(dir, {"check", "t.hlp"}).output,
+            "t.hlp:2:4: warning: line ends in CR without LF [cr-line-end]\n");
+}
+
 struct Usage {
   std::vector<std::string> args;
   int status;
@@ -406,6 +431,7 @@ TEST(Tool, HelpVersionUsageAndExitStatuses) {
   const ScratchDir dir;
   dir.write("ok.hlp", "* DIR\r\nx\r\n**\r\n");
   dir.write("bad.hlp", "* DIR\nx\n**\n");
+  dir.write("warn.hlp", "* DIR\r\nx\ry\r\n**\r\n");
   const Usage kUsages[] = {
       {{"--help"}, 0, true, false},
       {{"-h"}, 0, true, false},
@@ -437,6 +463,14 @@ TEST(Tool, HelpVersionUsageAndExitStatuses) {
       {{"check", "--width", "40", "ok.hlp"}, 0, false, false},
       {{"check", "bad.hlp"}, 1, true, true},
       {{"check", "ok.hlp", "bad.hlp"}, 1, true, true},
+      {{"check", "warn.hlp"}, 0, true, true},
+      {{"check", "-W", "warn.hlp"}, 1, true, true},
+      {{"check", "--warnings-as-errors", "warn.hlp"}, 1, true, true},
+      {{"check", "-W", "--ignore", "cr-line-end", "warn.hlp"}, 0, false, false},
+      {{"check", "--ignore=nul-byte,cr-line-end", "-W", "warn.hlp"}, 0, false, false},
+      {{"check", "--ignore", "lf-line-end", "bad.hlp"}, 1, true, true},
+      {{"check", "--ignore", "no-such-finding", "ok.hlp"}, 2, false, true},
+      {{"check", "--ignore"}, 2, false, true},
       {{"list", "ok.hlp"}, 0, true, false},
       {{"list", "ok.hlp", "bad.hlp"}, 2, false, true},
       {{"show", "ok.hlp"}, 2, false, true},
@@ -459,6 +493,9 @@ TEST(Tool, HelpVersionUsageAndExitStatuses) {
   const proc::Run checked = tool(dir, {"check", "bad.hlp"});
   EXPECT_TRUE(checked.output.starts_with("bad.hlp:1:6: error: line ends in LF without CR"));
   EXPECT_EQ(checked.errors, "loridex-hlp: 5 errors and 0 warnings\n");
+  EXPECT_EQ(tool(dir, {"check", "warn.hlp"}).errors, "loridex-hlp: 0 errors and 1 warning\n");
+  EXPECT_EQ(tool(dir, {"check", "--ignore", "lf-line-end", "bad.hlp"}).errors,
+            "loridex-hlp: 2 errors and 0 warnings\n");
   EXPECT_EQ(tool(dir, {"list", "ok.hlp"}).output, "1\tDIR\t1\tfound\n");
 }
 

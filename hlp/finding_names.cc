@@ -1,0 +1,58 @@
+#include "hlp/finding_names.h"
+
+#include <algorithm>
+#include <array>
+
+namespace loridex::hlp {
+
+namespace {
+
+constexpr std::array kKinds = {
+    // The file's bytes and line ends.
+    FindingKind{"utf8-text", "the file is UTF-8, not code page 850"},
+    FindingKind{"byte-order-mark", "a byte-order mark, which the reader takes as text"},
+    FindingKind{"lf-line-end", "a line ends in LF without CR: the reader joins the lines"},
+    FindingKind{"cr-line-end", "a line ends in CR without LF"},
+    FindingKind{"nul-byte", "a NUL byte, which the reader drops"},
+    FindingKind{"after-end-of-data", "bytes after the end-of-data byte 0x1A are never read"},
+    // The fields' shapes.
+    FindingKind{"comma-in-header", "a comma in a header: the rest becomes the first body line"},
+    FindingKind{"comma-splits-line", "a comma outside double quotes splits a body line"},
+    FindingKind{"comma-star-field", "a comma ahead of '*': the rest is read as a header"},
+    FindingKind{"text-after-quote", "text after a closing double quote is a field of its own"},
+    FindingKind{"quote-never-closed", "a double quote never closed: the rest is one field"},
+    FindingKind{"quote-spans-lines", "a double quote closed on a later line"},
+    FindingKind{"tab-before-quote", "a TAB ahead of a double quote"},
+    // Topics and lookups.
+    FindingKind{"outside-topic", "a line outside every topic, never printed"},
+    FindingKind{"unknown-name-fails", "the lookup of a name the file lacks ends in an error"},
+    FindingKind{"long-unknown-name", "the lookup of a long name the file lacks ends in an error"},
+    FindingKind{"star-in-body", "a body line that begins with '*' begins a new topic"},
+    FindingKind{"topic-fails", "a topic's lookup ends in an error in its body"},
+    FindingKind{"topic-unreached", "a topic's lookup ends in an error before it"},
+    FindingKind{"body-runs-to-end", "the last body runs to the end of the file"},
+    FindingKind{"no-end-marker", "no end marker '**' after the last topic"},
+    FindingKind{"odd-end-marker", "an end marker other than '**'"},
+    FindingKind{"after-end-marker", "a topic after the end marker, which no lookup reaches"},
+    FindingKind{"duplicate-topic", "a topic defined again, never printed"},
+    FindingKind{"unnameable-topic", "a topic no command can name"},
+    FindingKind{"name-too-long", "a topic name too long to be asked for"},
+    FindingKind{"long-name", "a name that puts itself on the line after 'Comando: '"},
+    FindingKind{"no-space-after-star", "a header without a space after '*' loses a byte"},
+    FindingKind{"space-before-name", "a topic name that begins with a space or TAB"},
+    FindingKind{"tab-in-name", "a topic name that holds a TAB"},
+    // Conversion.
+    FindingKind{"no-cp850-byte", "a character that code page 850 has no byte for"},
+    FindingKind{"not-utf8", "a byte that is not UTF-8 in a file converted from UTF-8"},
+};
+
+}  // namespace
+
+std::span<const FindingKind> finding_kinds() { return kKinds; }
+
+bool known_finding(std::string_view name) {
+  return std::any_of(kKinds.begin(), kKinds.end(),
+                     [&](const FindingKind& k) { return k.name == name; });
+}
+
+}  // namespace loridex::hlp
