@@ -13,22 +13,23 @@
 #include "hlp/codepage.h"
 #include "hlp/findings.h"
 #include "runtime/channels.h"
+#include "runtime/cp850_glyphs.h"
 #include "runtime/line_marks.h"
 #include "runtime/vector_isa.h"
 
 namespace loridex::hlp {
 
-// The bytes the byte scan looks at: NUL, LF, CR, the end-of-data byte, and the
-// lead bytes of UTF-8 sequences.
+// The bytes the byte scan looks at: the control bytes but TAB, and DEL.
 inline constexpr std::array<bool, 256> kInteresting = [] {
   std::array<bool, 256> table{};
-  table[0x00] = table['\n'] = table['\r'] = table[kEndOfData] = true;
-  for (int b = 0xC2; b <= 0xF4; ++b) table[b] = true;
+  for (int b = 0; b < 0x20; ++b) table[b] = b != '\t';
+  table[0x7F] = true;
   return table;
 }();
 
-// The findings of single bytes: UTF-8 sequences and the byte-order mark, line
-// ends other than CR LF, NUL, and the end-of-data byte.
+// The findings of single bytes: line ends other than CR LF, NUL, the
+// end-of-data byte, a form feed and the other control bytes the screen shows
+// as glyphs. (Which encoding the file is in is hlp/source_encoding.h's.)
 class ByteScan {
  public:
   // `vectors`: the instruction set whose line marks pass runs of lines, one
@@ -41,7 +42,7 @@ class ByteScan {
   void feed(const std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
       // Runs of bytes that need no look, many at a time.
-      if (expect_ == 0 && !pending_cr_ && !after_end_) {
+      if (!pending_cr_ && !after_end_) {
         i = skip_lines(p, i, n);
         i = skip_plain(p, i, n);
       }
@@ -53,14 +54,6 @@ class ByteScan {
         if (b != '\n') lone_cr(at - 1);
       }
       if (after_end_) continue;
-      if (expect_ != 0) {
-        if ((b & 0xC0) == 0x80) {
-          code_point_ = code_point_ << 6 | (b & 0x3F);
-          if (--expect_ == 0) sequence_complete();
-          continue;
-        }
-        expect_ = 0;
-      }
       if (!kInteresting[b]) continue;
       switch (b) {
         case '\n': {
@@ -93,12 +86,22 @@ class ByteScan {
           end_line_ = line_;
           end_column_ = at - line_start_ + 1;
           break;
-        default:  // the lead byte of a UTF-8 sequence, unless the next byte cannot go on
-          if (i + 1 < n && (p[i + 1] & 0xC0) != 0x80) break;
-          sequence_start_ = at;
-          expect_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-          code_point_ = b & (b >= 0xF0 ? 0x07 : b >= 0xE0 ? 0x0F : 0x1F);
-          sequence_length_ = expect_ + 1;
+        case '\f':
+          add(at, false,
+              "form feed: on a terminal loridex empties the view as it prints it, and the "
+              "answer is wiped",
+              "form-feed");
+          break;
+        default:  // a control byte that the screen shows as a glyph, or DEL
+          if (control_line_ != line_) {
+            control_line_ = line_;
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "control byte 0x%02X ('%s' on the screen): loridex writes it as "
+                          "it is, and a terminal may act on it",
+                          b, std::string(cp850_glyph(b)).c_str());
+            add(at, false, text, "control-byte");
+          }
       }
     }
     offset_ += n;
@@ -128,8 +131,8 @@ class ByteScan {
 
  private:
   // Passes 64 bytes at a time up to the first byte that needs a look, where
-  // the only bytes of note are CR LF line ends and lead bytes that no
-  // continuation byte follows, noting the lines that begin in them. Gives
+  // the only bytes of note are CR LF line ends, noting the lines that begin
+  // in them. Gives
   // the index where a byte needs a look or fewer than 64 bytes are left.
   std::size_t skip_lines(const std::uint8_t* p, std::size_t i, std::size_t n) {
     if (marker_ == nullptr) return i;
@@ -144,14 +147,11 @@ class ByteScan {
   // Notes the lines that begin in the 64 bytes at i, whose marks are m, up
   // to the first byte that needs a look; gives the bytes passed.
   std::size_t pass_chunk(const LineMarks& m, const std::uint8_t* p, std::size_t i, std::size_t n) {
-    constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
     const unsigned before = i > 0 ? p[i - 1] : (offset_ > 0 ? last_byte_ : 0);
     const std::uint64_t cr_before = m.cr << 1 | (before == '\r' ? 1u : 0u);
     // An LF without CR before it, a CR without LF after it (or at the end,
-    // where the next byte is not seen), a lead byte that a continuation byte
-    // follows (or at the end), NUL or the end-of-data byte.
-    const std::uint64_t rare = (m.lf & ~cr_before) | (m.cr & ~(m.lf >> 1)) |
-                               (m.lead & (m.cont >> 1)) | (m.lead & kLast) | m.stop;
+    // where the next byte is not seen), or another control byte.
+    const std::uint64_t rare = (m.lf & ~cr_before) | (m.cr & ~(m.lf >> 1)) | m.stop;
     const std::size_t passed = rare == 0 ? 64 : static_cast<std::size_t>(std::countr_zero(rare));
     const std::uint64_t before_rare = rare == 0 ? ~std::uint64_t{0} : (rare & -rare) - 1;
     for (std::uint64_t l = m.lf & before_rare; l != 0; l &= l - 1) {
@@ -169,35 +169,15 @@ class ByteScan {
     return i;
   }
 
-  // False when one of the eight bytes at p is below 0x20 or from 0x80 up.
+  // False when one of the eight bytes at p is below 0x20, DEL, or from 0x80 up
+  // (an upper byte needs no look, but the test of eight at once takes it as one).
   static bool plain_word(const std::uint8_t* p) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHigh = 0x8080808080808080;
     std::uint64_t w;  // in the host's byte order: the test is the same for every byte
     std::memcpy(&w, p, sizeof w);
-    return (((w - kOnes * 0x20) | w) & kHigh) == 0;
-  }
-
-  void sequence_complete() {
-    const char32_t cp = code_point_;
-    const bool valid = !(sequence_length_ == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
-                       !(sequence_length_ == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-    if (!valid) return;
-    if (sequence_start_ == 0 && cp == 0xFEFF) {
-      add(0, true,
-          "the file begins with a UTF-8 byte-order mark, which the reader takes as text: "
-          "convert it with loridex-hlp convert --to-cp850",
-          "byte-order-mark");
-      return;
-    }
-    if (utf8_line_ == line_) return;
-    utf8_line_ = line_;
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
-    add(sequence_start_, true,
-        std::string("UTF-8 sequence for ") + name + " '" + utf8_of(cp) +
-            "': the file is not code page 850; convert it with loridex-hlp convert --to-cp850",
-        "utf8-text");
+    // A byte below 0x20 borrows into its top bit, DEL carries into it.
+    return (((w - kOnes * 0x20) | w | (w + kOnes)) & kHigh) == 0;
   }
 
   void lone_cr(std::uint64_t at) {
@@ -225,11 +205,7 @@ class ByteScan {
   bool after_end_ = false;
   std::optional<std::uint64_t> end_of_data_;
   std::uint64_t end_line_ = 1, end_column_ = 1;  // where the end-of-data byte is
-  int expect_ = 0;                               // continuation bytes still to come
-  int sequence_length_ = 0;
-  std::uint64_t sequence_start_ = 0;
-  char32_t code_point_ = 0;
-  std::uint64_t utf8_line_ = 0;  // the last line with a UTF-8 finding
+  std::uint64_t control_line_ = 0;               // the last line with a control byte's finding
   std::uint64_t nul_line_ = 0;
 };
 

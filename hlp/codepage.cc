@@ -65,6 +65,8 @@ int cp850_byte(char32_t code_point) {
   return -1;
 }
 
+char32_t cp850_char(std::uint8_t b) { return b < 0x80 ? b : upper_half().characters[b - 0x80]; }
+
 std::string utf8_of(char32_t cp) {
   std::string out;
   if (cp < 0x80) {

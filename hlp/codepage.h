@@ -21,6 +21,8 @@ Utf8Char decode_utf8(std::string_view text, std::size_t at);
 
 // The code page 850 byte of a character; -1 when the code page has none.
 int cp850_byte(char32_t code_point);
+// The character of a code page 850 byte; bytes below 0x80 are ASCII.
+char32_t cp850_char(std::uint8_t b);
 
 // The UTF-8 text of code page 850 bytes; bytes below 0x80 stay as they are.
 std::string cp850_to_utf8(std::string_view bytes);

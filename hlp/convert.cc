@@ -26,15 +26,16 @@ std::size_t sequence_length(std::uint8_t lead) {
   return 1;
 }
 
-// Writes a line end: CR LF for LF and for CR LF; a CR alone stays as it is.
+// Writes a line end: `end` for LF and for CR LF; a CR alone stays as it is.
 // Gives how many input bytes it took.
-std::size_t line_end(std::string_view text, std::size_t at, std::string& out) {
+std::size_t line_end(std::string_view text, std::size_t at, std::string_view end,
+                     std::string& out) {
   if (text[at] == '\n') {
-    out += "\r\n";
+    out += end;
     return 1;
   }
   if (at + 1 < text.size() && text[at + 1] == '\n') {
-    out += "\r\n";
+    out += end;
     return 2;
   }
   out += '\r';
@@ -44,6 +45,21 @@ std::size_t line_end(std::string_view text, std::size_t at, std::string& out) {
 }  // namespace
 
 void Converter::feed(std::string_view piece, std::string& out, std::vector<Diagnostic>& found) {
+  if (!to_cp850_ || options_.from == Encoding::utf8) {
+    feed_utf8(piece, out, found);
+    return;
+  }
+  decoded_.clear();
+  decoder_.feed(piece, decoded_);
+  if (decoder_.dropped_byte_order_mark() && !told_mark_) {
+    told_mark_ = true;
+    found.push_back({1, 1, false, "byte-order mark dropped", "byte-order-mark"});
+  }
+  feed_utf8(decoded_, out, found);
+}
+
+void Converter::feed_utf8(std::string_view piece, std::string& out,
+                          std::vector<Diagnostic>& found) {
   if (waiting_.empty()) {
     waiting_ = piece.substr(convert(piece, false, out, found));
     return;
@@ -54,6 +70,11 @@ void Converter::feed(std::string_view piece, std::string& out, std::vector<Diagn
 }
 
 void Converter::finish(std::string& out, std::vector<Diagnostic>& found) {
+  if (to_cp850_ && options_.from != Encoding::utf8) {
+    decoded_.clear();
+    decoder_.finish(decoded_);
+    if (!decoded_.empty()) feed_utf8(decoded_, out, found);
+  }
   const std::string rest = std::move(waiting_);
   waiting_.clear();
   convert(rest, true, out, found);
@@ -74,7 +95,7 @@ std::size_t Converter::convert(std::string_view text, bool last, std::string& ou
     if (text[at] == '\n' || text[at] == '\r') {
       if (text[at] == '\r' && at + 1 == text.size() && !last) break;  // an LF may follow
       const bool ends_line = text[at] == '\n' || (at + 1 < text.size() && text[at + 1] == '\n');
-      at += line_end(text, at, out);
+      at += line_end(text, at, to_cp850_ || options_.crlf ? "\r\n" : "\n", out);
       if (ends_line) {
         ++line_;
         column_ = 1;
@@ -104,14 +125,21 @@ std::size_t Converter::from_utf8(std::string_view text, std::size_t at, bool las
                                  std::vector<Diagnostic>& found) {
   if (!last && at + sequence_length(static_cast<std::uint8_t>(text[at])) > text.size()) return 0;
   const Utf8Char ch = decode_utf8(text, at);
-  if (ch.length == 0) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<std::uint8_t>(text[at]));
-    found.push_back({line_, column_, true,
-                     std::string("byte ") + hex + " is not UTF-8: the file is not UTF-8 text",
-                     "not-utf8"});
+  if (ch.length == 0 || (ch.code_point == 0xFFFD && options_.from != Encoding::utf8)) {
+    std::string message;
+    if (ch.length == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<std::uint8_t>(text[at]));
+      message = std::string("byte ") + hex + " is not UTF-8: the file is not UTF-8 text";
+    } else {
+      message = "bytes that are no " + std::string(encoding_name(options_.from)) +
+                " character: the file is not " + std::string(encoding_name(options_.from)) +
+                " text";
+    }
+    found.push_back({line_, column_, true, std::move(message), "bad-source-byte"});
     failed_ = true;
-    return 1;
+    if (options_.go_on) out += '?';
+    return ch.length == 0 ? 1 : ch.length;
   }
   const int b = cp850_byte(ch.code_point);
   if (b < 0) {
@@ -120,10 +148,28 @@ std::size_t Converter::from_utf8(std::string_view text, std::size_t at, bool las
                          "' has no code page 850 byte",
                      "no-cp850-byte"});
     failed_ = true;
+    if (options_.go_on) out += '?';
   } else {
+    mapped_warnings(ch.code_point, found);
     out += static_cast<char>(b);
   }
   return ch.length;
+}
+
+void Converter::mapped_warnings(char32_t c, std::vector<Diagnostic>& found) const {
+  if (c == 0xA0) {
+    found.push_back({line_, column_, false,
+                     "U+00A0 no-break space becomes byte 0xFF, which looks like a space but "
+                     "is none: a name or '*' next to it is not found",
+                     "nbsp"});
+  } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+    std::string message = code_point_name(c) + " is a control character: ";
+    message += c == 0      ? "the reader drops it"
+               : c == 0x1A ? "the reader stops reading at it"
+               : c == '\f' ? "on a terminal loridex empties the view as it prints it"
+                           : "a terminal may act on it";
+    found.push_back({line_, column_, false, std::move(message), "control-char"});
+  }
 }
 
 bool Conversion::failed() const {
@@ -131,22 +177,18 @@ bool Conversion::failed() const {
                      [](const Diagnostic& d) { return d.error; });
 }
 
-namespace {
-
-Conversion convert_whole(std::string_view text, bool to_cp850) {
+Conversion convert_text(std::string_view text, const ConvertOptions& options) {
   Conversion c;
-  c.output.reserve(to_cp850 ? text.size() : text.size() + text.size() / 4);
-  Converter converter(to_cp850);
+  c.output.reserve(options.to_cp850 ? text.size() : text.size() + text.size() / 4);
+  Converter converter(options);
   converter.feed(text, c.output, c.diagnostics);
   converter.finish(c.output, c.diagnostics);
-  if (converter.failed()) c.output.clear();
+  if (converter.failed() && !options.go_on) c.output.clear();
   return c;
 }
 
-}  // namespace
+Conversion utf8_to_cp850(std::string_view text) { return convert_text(text, {true}); }
 
-Conversion utf8_to_cp850(std::string_view text) { return convert_whole(text, true); }
-
-Conversion cp850_to_utf8_text(std::string_view bytes) { return convert_whole(bytes, false); }
+Conversion cp850_to_utf8_text(std::string_view bytes) { return convert_text(bytes, {false}); }
 
 }  // namespace loridex::hlp

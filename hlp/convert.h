@@ -10,15 +10,29 @@
 #include <vector>
 
 #include "hlp/diagnostic.h"
+#include "hlp/source_decoder.h"
+#include "hlp/source_encoding.h"
 
 namespace loridex::hlp {
+
+// How a text is converted.
+struct ConvertOptions {
+  bool to_cp850 = true;            // else from code page 850 to UTF-8
+  Encoding from = Encoding::utf8;  // the source's encoding, to code page 850
+  bool crlf = false;               // to UTF-8: CR LF line ends, not LF
+  // A character without a byte is written as '?' and the conversion goes on,
+  // for a check of what the rest becomes; the findings are the same.
+  bool go_on = false;
+};
 
 // Converts a text piece by piece as it is read; a character or a CR LF split
 // between two pieces is taken whole.
 class Converter {
  public:
   // From UTF-8 to code page 850 with `to_cp850`, else back.
-  explicit Converter(bool to_cp850) : to_cp850_(to_cp850) {}
+  explicit Converter(bool to_cp850) : Converter(ConvertOptions{to_cp850}) {}
+  explicit Converter(const ConvertOptions& options)
+      : options_(options), to_cp850_(options.to_cp850), decoder_(options.from) {}
 
   // Appends the conversion of `piece` to `out` and its findings, in file
   // order, to `found`; the bytes of a character the piece ends inside wait for
@@ -38,7 +52,17 @@ class Converter {
   std::size_t from_utf8(std::string_view text, std::size_t at, bool last, std::string& out,
                         std::vector<Diagnostic>& found);
 
+  // Takes `piece` as UTF-8, as it is or decoded from the source's encoding.
+  void feed_utf8(std::string_view piece, std::string& out, std::vector<Diagnostic>& found);
+
+  ConvertOptions options_;
   bool to_cp850_;
+  SourceDecoder decoder_;
+  // The warnings about a character that has a byte but surprises as one.
+  void mapped_warnings(char32_t c, std::vector<Diagnostic>& found) const;
+
+  std::string decoded_;  // a piece decoded to UTF-8, its memory kept
+  bool told_mark_ = false;
   bool started_ = false;  // the place of a byte-order mark is past
   bool failed_ = false;
   std::string waiting_;       // the bytes of a character or line end not yet complete
@@ -54,7 +78,9 @@ struct Conversion {
 
 // UTF-8 text to code page 850; LF and CR LF line ends become CR LF.
 Conversion utf8_to_cp850(std::string_view text);
-// Code page 850 bytes to UTF-8; LF and CR LF line ends become CR LF.
+// Code page 850 bytes to UTF-8; LF and CR LF line ends become LF.
 Conversion cp850_to_utf8_text(std::string_view bytes);
+// The whole of `text` converted as `options` say.
+Conversion convert_text(std::string_view text, const ConvertOptions& options);
 
 }  // namespace loridex::hlp

@@ -9,12 +9,17 @@ namespace {
 
 constexpr std::array kKinds = {
     // The file's bytes and line ends.
-    FindingKind{"utf8-text", "the file is UTF-8, not code page 850"},
+    FindingKind{"utf8-source", "the file is UTF-8: checked as its conversion"},
+    FindingKind{"utf16-source", "the file is UTF-16: checked as its conversion"},
+    FindingKind{"latin1-text", "the file looks Windows-1252 or Latin-1: checked as its conversion"},
+    FindingKind{"utf8-in-doubt", "UTF-8 sequences in a file read as code page 850"},
     FindingKind{"byte-order-mark", "a byte-order mark, which the reader takes as text"},
     FindingKind{"lf-line-end", "a line ends in LF without CR: the reader joins the lines"},
     FindingKind{"cr-line-end", "a line ends in CR without LF"},
     FindingKind{"nul-byte", "a NUL byte, which the reader drops"},
     FindingKind{"after-end-of-data", "bytes after the end-of-data byte 0x1A are never read"},
+    FindingKind{"form-feed", "a form feed, which empties the view on a terminal"},
+    FindingKind{"control-byte", "a control byte in the text, which a terminal may act on"},
     // The fields' shapes.
     FindingKind{"comma-in-header", "a comma in a header: the rest becomes the first body line"},
     FindingKind{"comma-splits-line", "a comma outside double quotes splits a body line"},
@@ -43,7 +48,9 @@ constexpr std::array kKinds = {
     FindingKind{"tab-in-name", "a topic name that holds a TAB"},
     // Conversion.
     FindingKind{"no-cp850-byte", "a character that code page 850 has no byte for"},
-    FindingKind{"not-utf8", "a byte that is not UTF-8 in a file converted from UTF-8"},
+    FindingKind{"bad-source-byte", "bytes that are no character of the source's encoding"},
+    FindingKind{"nbsp", "a no-break space, which looks like a space but is none"},
+    FindingKind{"control-char", "a control character converted as it is"},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "hlp/help_scan.h"
 #include "hlp/host.h"
 #include "hlp/preview.h"
+#include "hlp/source_check.h"
 
 namespace loridex::hlp {
 namespace {
@@ -300,14 +301,34 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-// Runs the one pass over a help file; 2 and a message when it cannot be read.
+// Runs the check of a help file; 2 and a message when it cannot be read.
+// Standard input that is not a file is held in a file of its own first: the
+// check reads its source more than once.
 int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
-         bool findings = true) {
+         bool findings = true, SourceFacts* facts = nullptr) {
   const auto directory = directory_of(name);
   if (!directory) return kUsage;
   const auto input = open_input(name);
   if (!input) return kUsage;
   std::FILE* file = input->file;
+  OwnedFile held;
+  if (!input->seekable) {
+    held.reset(std::tmpfile());
+    std::vector<char> piece(std::size_t{1} << 16);
+    bool copied = held != nullptr;
+    for (std::size_t n; copied && (n = std::fread(piece.data(), 1, piece.size(), file)) > 0;) {
+      copied = std::fwrite(piece.data(), 1, n, held.get()) == n;
+    }
+    copied = copied && std::ferror(file) == 0 && std::fflush(held.get()) == 0 &&
+             std::fseek(held.get(), 0, SEEK_SET) == 0;
+    if (!copied) {
+      close_input(*input);
+      std::fprintf(stderr, "loridex-hlp: %s: could not be held in a file of its own: %s\n",
+                   shown_name(name).c_str(), std::strerror(errno));
+      return kUsage;
+    }
+    file = held.get();
+  }
   // The pass reads 16 KB at a time; the system is asked for 64 KB. The buffer
   // lives until the file is closed, below.
   std::vector<char> buffer(std::size_t{1} << 16);
@@ -323,7 +344,8 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
     };
   }
   std::string problem;
-  const bool read = scan_help_file(file, settings, sink, problem);
+  const bool read = check_source(file, settings, sink, problem, facts);
+  held.reset();
   close_input(*input);
   if (!read) {
     std::fprintf(stderr, "loridex-hlp: %s: %s\n", shown_name(name).c_str(), problem.c_str());
@@ -452,9 +474,12 @@ int check(const Arguments& a, Output& out) {
     Progress progress(shown_name(name));
     const bool carets = terminal && name != "-";
     CheckSink sink(shown_name(name), a, progress, out, carets);
-    const int s = scan(name, a.width, sink, &progress);
+    SourceFacts facts;
+    const int s = scan(name, a.width, sink, &progress, true, &facts);
     progress.clear();
-    if (carets) {
+    if (carets && facts.converted) {
+      sink.write_held(facts.converted.get(), LineText::cp850);
+    } else if (carets) {
       const auto again = open_input(name);
       sink.write_held(again ? again->file : nullptr, LineText::cp850);
       if (again) close_input(*again);

@@ -50,9 +50,8 @@ LineMarks line_marks_with(const std::uint8_t* p) {
   LineMarks m;
   m.lf = b.eq('\n').bits();
   m.cr = b.eq('\r').bits();
-  m.lead = b.within(0xC2, 0xF4).bits();
-  m.cont = b.within(0x80, 0xBF).bits();
-  m.stop = (b.eq(0x00) | b.eq(kEndOfData)).bits();
+  const std::uint64_t usual = (b.eq('\t') | b.eq('\n') | b.eq('\r')).bits();
+  m.stop = (b.within(0x00, 0x1F).bits() & ~usual) | b.eq(0x7F).bits();
   return m;
 }
 

@@ -52,22 +52,68 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 const std::string kSearchFull = "error 14 'Out of string space'";
 const std::string kPastEnd = "error 62 'Input past end of file'";
 const std::string kConvert = "convert it with loridex-hlp convert --to-cp850";
+const std::string kInstall =
+    ": loridex reads code page 850, so install what loridex-hlp convert --to-cp850 writes; "
+    "checked as converted";
+const std::string kInstall16 =
+    ": loridex reads code page 850, so install what loridex-hlp convert --to-cp850 --from "
+    "utf-16 writes; checked as converted";
 const std::string kNoMarker = "error: the file has no end marker '**' after its last topic";
 const std::string kOutside = "warning: this line lies outside every topic and is never printed";
 
 const CheckCase kCases[] = {
     {"clean", "* DIR\r\nx\r\n\r\n\"a, b\"\r\n**\r\n", {}},
-    {"saved as UTF-8",
-     "* DIR\r\nAten\xC3\xA7\xC3\xA3o\r\n**\r\n",
-     {"T.HLP:2:5: error: UTF-8 sequence for U+00E7 '\xC3\xA7': the file is not code page 850; " +
-      kConvert + " [utf8-text]"}},
-    {"byte-order mark hides the first header",
+    {"saved as UTF-8, LF line ends: checked as converted",
+     "* DIR\nAten\xC3\xA7\xC3\xA3o\n* CD\ny\n",
+     {"T.HLP:2:5: error: the file is UTF-8 ('\xC3\xA7' would print as '\xE2\x94\x9C\xC2\xBA')" +
+          kInstall + " [utf8-source]",
+      "T.HLP:4:1: error: the body of 'CD' (line 3) runs to the end of the file: its lookup "
+      "prints it, then ends in " +
+          kPastEnd + " [body-runs-to-end]",
+      "T.HLP:4:1: " + kNoMarker + " [no-end-marker]"}},
+    {"byte-order mark: UTF-8, and the first header is found",
      "\xEF\xBB\xBF* DIR\r\nx\r\n* CD\r\ny\r\n**\r\n",
-     {"T.HLP:1:1: error: the file begins with a UTF-8 byte-order mark, which the reader takes "
-      "as text: " +
-          kConvert + " [byte-order-mark]",
-      "T.HLP:1:1: " + kOutside + " [outside-topic]",
-      "T.HLP:2:1: " + kOutside + " [outside-topic]"}},
+     {"T.HLP:1:1: error: the file is UTF-8 (it begins with a byte-order mark)" + kInstall +
+      " [utf8-source]"}},
+    {"UTF-8 character without a code page 850 byte, at its character column",
+     "* DIR\r\n\xC3\xA7\xE2\x80\x9Cx\xE2\x80\x9D\r\n**\r\n",
+     {"T.HLP:2:1: error: the file is UTF-8 ('\xC3\xA7' would print as '\xE2\x94\x9C\xC2\xBA')" +
+          kInstall + " [utf8-source]",
+      "T.HLP:2:2: error: U+201C '\xE2\x80\x9C' has no code page 850 byte [no-cp850-byte]",
+      "T.HLP:2:4: error: U+201D '\xE2\x80\x9D' has no code page 850 byte [no-cp850-byte]"}},
+    {"findings of a UTF-8 source at its characters' columns",
+     "* DIR\n\xC3\xA7\xC3\xA3, b\n**\n",
+     {"T.HLP:2:1: error: the file is UTF-8 ('\xC3\xA7' would print as '\xE2\x94\x9C\xC2\xBA')" +
+          kInstall + " [utf8-source]",
+      "T.HLP:2:3: warning: comma outside double quotes splits the line: 'b' is printed on a line "
+      "of its own [comma-splits-line]"}},
+    {"UTF-16 with a byte-order mark",
+     std::string("\xFF\xFE*\0 \0D\0\r\0\n\0x\0\r\0\n\0*\0*\0\r\0\n\0", 26),
+     {"T.HLP:1:1: error: UTF-16 file; convert it" + kInstall16 + " [utf16-source]"}},
+    {"UTF-16 big-endian without a byte-order mark",
+     std::string("\0*\0 \0D\0\r\0\n\0x\0\r\0\n\0*\0*\0\r\0\n", 24),
+     {"T.HLP:1:1: error: UTF-16 file; convert it: loridex reads code page 850, so install what "
+      "loridex-hlp convert --to-cp850 --from utf-16be writes; checked as converted "
+      "[utf16-source]"}},
+    {"saved as Windows-1252",
+     "* NAO\r\nN\xE3o pergunta \x93sim\x94\r\n**\r\n",
+     {"T.HLP:2:2: warning: 'N\xC3\x92o' reads as 'N\xC3\xA3o' in Windows-1252: the file looks "
+      "saved "
+      "as Windows-1252 or Latin-1: loridex reads code page 850, so install what loridex-hlp "
+      "convert --to-cp850 --from windows-1252 writes; checked as converted [latin1-text]",
+      "T.HLP:2:14: error: U+201C '\xE2\x80\x9C' has no code page 850 byte [no-cp850-byte]",
+      "T.HLP:2:18: error: U+201D '\xE2\x80\x9D' has no code page 850 byte [no-cp850-byte]"}},
+    {"saved as Latin-1",
+     "* NAO\r\nN\xE3o\r\n**\r\n",
+     {"T.HLP:2:2: warning: 'N\xC3\x92o' reads as 'N\xC3\xA3o' in Windows-1252: the file looks "
+      "saved "
+      "as Windows-1252 or Latin-1: loridex reads code page 850, so install what loridex-hlp "
+      "convert --to-cp850 --from latin-1 writes; checked as converted [latin1-text]"}},
+    {"UTF-8 in doubt: mostly UTF-8, one byte that is not",
+     "* DIR\r\n\xC3\xA7\xC3\xA3\xC3\xA9\xC3\xAA \xCD\r\n**\r\n",
+     {"T.HLP:2:1: warning: '\xE2\x94\x9C\xC2\xBA' in code page 850 would be '\xC3\xA7' in UTF-8: "
+      "the file is read as code page 850, since other bytes above 0x7F are not UTF-8; if it is "
+      "UTF-8, mend those bytes and convert it [utf8-in-doubt]"}},
     {"LF line ends join the whole file",
      "* DIR\nx\n**\n",
      {"T.HLP:1:6: error: line ends in LF without CR: the reader joins it to the next line "
@@ -228,6 +274,54 @@ TEST(CheckFindings, WidthFortyMovesShorterNames) {
                                      "answer puts it on the line after 'Comando: ' [long-name]"});
 }
 
+// Correct files, each of which must give no finding at all.
+std::string box_drawing_and_every_utf8_pair() {
+  // A table drawn in code page 850's box characters, then every pair of
+  // bytes that forms a well-formed UTF-8 sequence, each on a line of its own.
+  std::string help =
+      "* TABELA\r\n"
+      "\xC9\xCD\xCD\xCD\xCB\xCD\xCD\xCD\xBB\r\n"
+      "\xBA N\xC6o \xBA Sim \xBA\r\n"
+      "\xCC\xCD\xCD\xCD\xCE\xCD\xCD\xCD\xB9\r\n"
+      "\xDA\xC4\xC4\xBF \xC3\xC4\xB4 \xC0\xC4\xD9\r\n"
+      "\xC8\xCD\xCD\xCD\xCA\xCD\xCD\xCD\xBC\r\n";
+  for (int lead = 0xC2; lead <= 0xDF; ++lead) {
+    for (int next = 0x80; next <= 0xBF; ++next) {
+      help += static_cast<char>(lead);
+      help += static_cast<char>(next);
+      help += "\r\n";
+    }
+  }
+  return help + "**\r\n";
+}
+
+const CheckCase kCorrect[] = {
+    {"box drawing and every UTF-8 pair of code page 850 bytes",
+     box_drawing_and_every_utf8_pair(),
+     {}},
+    {"double box corner and edge", "* T\r\n\xC9\xCD\xBB\r\n**\r\n", {}},
+    {"single box edge and corner", "* T\r\n\xC4\xBF\r\n\xC4\xB4\r\n**\r\n", {}},
+    {"double box edge and corner", "* T\r\n\xCD\xBC\r\n**\r\n", {}},
+    {"letter pair that forms UTF-8", "* T\r\n\xC7\x82 e \xC6o\r\n**\r\n", {}},
+    {"Portuguese in code page 850",
+     "* COPIAR\r\nCopia arquivos. N\xC6o pergunta.\r\n"
+     "Informa\x87\xE4"
+     "es do comando; op\x87\xC6o /P.\r\n**\r\n",
+     {}},
+    {"lower-case headers", "* copiar\r\nx\r\n* ren\r\ny\r\n**\r\n", {}},
+    {"spaces after the end marker", "* T\r\nx\r\n**   \r\n", {}},
+    {"Ctrl-Z after the end marker", "* T\r\nx\r\n**\r\n\x1A", {}},
+    {"TAB-aligned columns", "* DIR\r\n/P\tpausa\r\n/W\tlargo\r\n**\r\n", {}},
+};
+
+class CorrectFiles : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CorrectFiles, GiveNoFinding) {
+  EXPECT_EQ(scan(GetParam().help).findings, GetParam().findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CorrectFiles, ::testing::ValuesIn(kCorrect), CaseName());
+
 TEST(CheckFindings, SampleHelpFileHasNoneAndListsEveryTopic) {
   std::ifstream in(LORIDEX_SOURCE_DIR "/examples/LORIDEX.HLP", std::ios::binary);
   const std::string sample((std::istreambuf_iterator<char>(in)), {});
@@ -255,7 +349,7 @@ std::string sample_help_file() {
 TEST(CheckFindings, EveryVectorScanFindsWhatThePlainScanFinds) {
   const std::string sample = sample_help_file();
   ASSERT_GT(sample.size(), 400u);
-  const std::string notes[] = {std::string(1, '\0'), "\n", "\rx", "\xC3\xA7", "\x1A"};
+  const std::string notes[] = {std::string(1, '\0'), "\n", "\rx", "\x0C", "\x1B", "\x7F", "\x1A"};
   for (const std::string& note : notes) {
     for (std::size_t at = 256; at < 256 + 70; ++at) {
       const std::string help = sample.substr(0, at) + note + sample.substr(at);

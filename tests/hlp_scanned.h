@@ -1,4 +1,4 @@
-// A help file's bytes checked by loridex-hlp's scan in memory, with every
+// A help file's bytes checked by loridex-hlp's check in memory, with every
 // finding and topic it gives, for the tests and the fuzz targets. Free of the
 // test framework; POSIX hosts only (fmemopen).
 #pragma once
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hlp/help_scan.h"
+#include "hlp/source_check.h"
 
 namespace loridex::testing {
 
@@ -30,7 +31,7 @@ inline bool scan_bytes(std::string_view bytes, const hlp::ScanSettings& settings
     problem = "fmemopen failed";
     return false;
   }
-  const bool scanned = hlp::scan_help_file(f, settings, s, problem);
+  const bool scanned = hlp::check_source(f, settings, s, problem);
   std::fclose(f);
   return scanned;
 }

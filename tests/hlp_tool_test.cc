@@ -226,9 +226,14 @@ TEST(Convert, RoundTripsEveryCharacterOfTheCodePage) {
   EXPECT_EQ(to_cp850.output, cp850);
 }
 
-TEST(Convert, LineEndsBecomeCrLf) {
+// Code page 850 takes CR LF; UTF-8 takes LF unless CR LF is asked for; a
+// lone CR stays as it is both ways.
+TEST(Convert, LineEndsAsEachSideReadsThem) {
   EXPECT_EQ(hlp::utf8_to_cp850("a\nb\r\nc\n").output, "a\r\nb\r\nc\r\n");
-  EXPECT_EQ(hlp::cp850_to_utf8_text("a\nb\r\n").output, "a\r\nb\r\n");
+  EXPECT_EQ(hlp::cp850_to_utf8_text("a\nb\r\nc\rd").output, "a\nb\nc\rd");
+  hlp::ConvertOptions crlf{false};
+  crlf.crlf = true;
+  EXPECT_EQ(hlp::convert_text("a\nb\r\nc\rd", crlf).output, "a\r\nb\r\nc\rd");
 }
 
 TEST(Convert, AnUnmappableCharacterIsAnErrorAtItsPlaceAndNothingIsWritten) {
