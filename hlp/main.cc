@@ -25,6 +25,7 @@
 #include "hlp/host.h"
 #include "hlp/preview.h"
 #include "hlp/source_check.h"
+#include "hlp/source_encoding.h"
 
 namespace loridex::hlp {
 namespace {
@@ -43,8 +44,8 @@ constexpr std::string_view kToolHelp =
     "  list FILE                       one line per topic: line, name, body lines, state\n"
     "  show [--width 40|80] [--raw] FILE NAME\n"
     "                                  the answer loridex writes for NAME, as UTF-8\n"
-    "  convert --to-cp850|--to-utf8 [--force] [-o OUT] FILE\n"
-    "                                  convert between UTF-8 and code page 850\n"
+    "  convert --to-cp850|--to-utf8 [--from ENCODING] [--crlf] [--force] [-o OUT] FILE\n"
+    "                                  convert to code page 850, or to UTF-8\n"
     "\n"
     "A FILE of - is standard input.\n"
     "\n"
@@ -93,14 +94,20 @@ constexpr std::string_view kShowHelp =
     "  --raw          write the code page 850 bytes unchanged, not UTF-8\n";
 
 constexpr std::string_view kConvertHelp =
-    "Usage: loridex-hlp convert --to-cp850|--to-utf8 [--force] [-o OUT] FILE\n"
-    "Convert a help file from UTF-8 to code page 850, or back. LF and CR LF line\n"
-    "ends become CR LF. A character that has no code page 850 byte is an error at\n"
-    "its line and column, and nothing is written; no character is ever replaced\n"
-    "by a look-alike. A byte-order mark is dropped with a warning.\n"
+    "Usage: loridex-hlp convert --to-cp850 [--from ENCODING] [--force] [-o OUT] FILE\n"
+    "       loridex-hlp convert --to-utf8 [--crlf] [--force] [-o OUT] FILE\n"
+    "Convert a help file to code page 850 with CR LF line ends, or from code page\n"
+    "850 to UTF-8 with LF line ends. A character that has no code page 850 byte is\n"
+    "an error at its line and column (in characters), and nothing is written; no\n"
+    "character is ever replaced by a look-alike. A byte-order mark is dropped with\n"
+    "a warning; a no-break space or a control character is converted with one.\n"
     "\n"
-    "  --to-cp850  from UTF-8 to code page 850\n"
+    "  --to-cp850  to code page 850\n"
+    "  --from ENCODING\n"
+    "              the source's encoding: utf-8 (the default), utf-16 (little-endian\n"
+    "              unless a byte-order mark says), utf-16be, windows-1252, latin-1\n"
     "  --to-utf8   from code page 850 to UTF-8\n"
+    "  --crlf      with --to-utf8: CR LF line ends, as the help file has them\n"
     "  -o, --output OUT\n"
     "              replace OUT instead of writing to standard output: the new\n"
     "              file is written beside the file OUT names (a symbolic link is\n"
@@ -170,6 +177,8 @@ struct Arguments {
   int width = 80;
   bool raw = false;
   std::optional<bool> to_cp850;
+  std::optional<Encoding> from;       // convert --to-cp850's source, UTF-8 unless given
+  bool crlf = false;                  // convert --to-utf8 writes CR LF line ends
   std::optional<std::string> output;  // "-" for standard output
   bool force = false;
   std::vector<std::string> ignored;  // the names of findings not to report
@@ -235,6 +244,13 @@ std::optional<std::string> parse(std::string_view command, int argc, char** argv
       }
       if (!o || o->empty()) return "-o takes a file name";
       a.output = *o;
+    } else if (command == "convert" && arg.starts_with("--from")) {
+      const auto name = value("--from");
+      const auto e = name ? encoding_named(*name) : std::nullopt;
+      if (!e) return "--from takes utf-8, utf-16, utf-16be, windows-1252 or latin-1";
+      a.from = *e;
+    } else if (command == "convert" && arg == "--crlf") {
+      a.crlf = true;
     } else if (command == "convert" && arg == "--force") {
       a.force = true;
     } else {
@@ -586,9 +602,9 @@ int show(const Arguments& a, Output& out) {
 // converted piece to `put` until the text shows an error, and each finding to
 // standard error when `tell`. kOk; kFindings when the text has an error;
 // kUsage when a read or `put` failed.
-int convert_pass(const InputFile& in, bool to_cp850, const std::string& shown, bool tell,
-                 const std::function<bool(std::string_view)>& put) {
-  Converter converter(to_cp850);
+int convert_pass(const InputFile& in, const ConvertOptions& options, const std::string& shown,
+                 bool tell, const std::function<bool(std::string_view)>& put) {
+  Converter converter(options);
   std::vector<char> piece(std::size_t{1} << 16);
   std::string converted;
   std::vector<Diagnostic> found;
@@ -620,11 +636,19 @@ int convert_pass(const InputFile& in, bool to_cp850, const std::string& shown, b
   return converter.failed() ? kFindings : kOk;
 }
 
+ConvertOptions options_of(const Arguments& a) {
+  ConvertOptions options;
+  options.to_cp850 = *a.to_cp850;
+  options.from = a.from.value_or(Encoding::utf8);
+  options.crlf = a.crlf;
+  return options;
+}
+
 // Converts into the file -o names, which takes the new content only once it is complete.
 int convert_to_file(const Arguments& a, const InputFile& in, const std::string& shown) {
   Replacement out(*a.output, ReplaceOptions{a.force});
   if (!out.ready()) return kUsage;
-  const int status = convert_pass(in, *a.to_cp850, shown, true,
+  const int status = convert_pass(in, options_of(a), shown, true,
                                   [&](std::string_view bytes) { return out.write(bytes); });
   if (status == kFindings)
     std::fprintf(stderr, "loridex-hlp: %s: nothing written\n", shown.c_str());
@@ -646,13 +670,13 @@ int convert_to_output(const Arguments& a, const InputFile& in, const std::string
   const auto to_output = [&](std::string_view bytes) { return out.write(bytes); };
   if (in.seekable) {
     const int status =
-        convert_pass(in, *a.to_cp850, shown, true, [](std::string_view) { return true; });
+        convert_pass(in, options_of(a), shown, true, [](std::string_view) { return true; });
     if (status != kOk) return nothing(status);
     if (std::fseek(in.file, 0, SEEK_SET) != 0) {
       std::fprintf(stderr, "loridex-hlp: %s: %s\n", shown.c_str(), std::strerror(errno));
       return kUsage;
     }
-    const int again = convert_pass(in, *a.to_cp850, shown, false, to_output);
+    const int again = convert_pass(in, options_of(a), shown, false, to_output);
     if (again == kFindings) {
       std::fprintf(stderr,
                    "loridex-hlp: %s: changed while it was converted; the output is cut short\n",
@@ -666,7 +690,7 @@ int convert_to_output(const Arguments& a, const InputFile& in, const std::string
     std::fprintf(stderr, "loridex-hlp: a file to hold the conversion: %s\n", std::strerror(errno));
     return kUsage;
   }
-  int status = convert_pass(in, *a.to_cp850, shown, true, [&](std::string_view bytes) {
+  int status = convert_pass(in, options_of(a), shown, true, [&](std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), held) == bytes.size();
   });
   if (status == kOk && (std::fflush(held) != 0 || std::fseek(held, 0, SEEK_SET) != 0)) {
@@ -685,6 +709,8 @@ int convert_to_output(const Arguments& a, const InputFile& in, const std::string
 
 int convert(const Arguments& a, Output& out) {
   if (!a.to_cp850) return usage_error("convert needs --to-cp850 or --to-utf8", "convert");
+  if (a.from && !*a.to_cp850) return usage_error("--from goes with --to-cp850", "convert");
+  if (a.crlf && *a.to_cp850) return usage_error("--crlf goes with --to-utf8", "convert");
   if (a.operands.size() != 1) return usage_error("convert takes one file", "convert");
   const std::string& name = a.operands[0];
   const auto input = open_input(name);
