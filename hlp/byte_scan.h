@@ -95,12 +95,12 @@ class ByteScan {
         default:  // a control byte that the screen shows as a glyph, or DEL
           if (control_line_ != line_) {
             control_line_ = line_;
-            char text[96];
-            std::snprintf(text, sizeof text,
-                          "control byte 0x%02X ('%s' on the screen): loridex writes it as "
-                          "it is, and a terminal may act on it",
-                          b, std::string(cp850_glyph(b)).c_str());
-            add(at, false, text, "control-byte");
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", b);
+            add(at, false,
+                std::string("control byte ") + hex + " ('" + std::string(cp850_glyph(b)) +
+                    "' on the screen): loridex writes it as it is, and a terminal may act on it",
+                "control-byte");
           }
       }
     }

@@ -452,7 +452,7 @@ class CheckSink final : public ScanSink {
     for (const Diagnostic& d : held_) {
       append_diagnostic(lines_.text(), file_, d);
       lines_.text() += '\n';
-      if (source != nullptr && !d.note) {
+      if (source != nullptr) {
         lines_.text() += caret_lines(lines.line(d.line), d.column, text);
       }
       lines_.written(false);

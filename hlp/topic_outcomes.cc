@@ -61,6 +61,7 @@ void TopicOutcomes::field(const Field& f) {
     shapes_.remember(f);
     return;
   }
+  region_was_body_ = region_ == Region::body;
   if (region_ == Region::body) body_end(f);
   if (end_field) {
     end_marker(f);
@@ -96,7 +97,10 @@ void TopicOutcomes::search(const Field& f) {
 
 void TopicOutcomes::body_line(const Field& f) {
   ++topic_.entry.body_lines;
-  if (settings_.findings) shapes_.quotes(f, region_);
+  if (settings_.findings) {
+    shapes_.quotes(f, region_);
+    screen_.body_line(f, shapes_.follows_line_end(), topic_.entry.name);
+  }
   if (!topic_.live) return;
   if (!topic_.room.take(f.value.size(), f.need)) {
     topic_fails(f, Error::out_of_string_space, topic_.entry.body_lines - 1);
@@ -152,6 +156,10 @@ void TopicOutcomes::end_marker(const Field& f) {
 void TopicOutcomes::header(const Field& f) {
   const std::string_view name = topic_name(f.value);
   const std::size_t length = name.size();
+  if (settings_.findings) {
+    const bool after_header = region_was_body_ && topic_.entry.body_lines == 0;
+    screen_.topic_begins(f, after_header, topic_.entry.name, topic_.entry.line);
+  }
   topic_.reset(f.line, name);
   region_ = Region::body;
   just_headed_ = f.end == Field::End::comma;

@@ -14,6 +14,7 @@
 #include "hlp/room_model.h"
 #include "hlp/scan_sink.h"
 #include "hlp/scanned_field.h"
+#include "hlp/screen_findings.h"
 #include "hlp/shape_findings.h"
 
 namespace loridex::hlp {
@@ -22,7 +23,11 @@ class TopicOutcomes {
  public:
   // Topics go to `sink`, findings to `findings`, as `settings` say.
   TopicOutcomes(const ScanSettings& settings, ScanSink& sink, Findings& findings)
-      : settings_(settings), sink_(sink), findings_(findings), shapes_(findings) {}
+      : settings_(settings),
+        sink_(sink),
+        findings_(findings),
+        shapes_(findings),
+        screen_(findings, settings.width) {}
 
   // The room of the channel records of the command file and of the help file.
   void set_records(std::size_t command_record, std::size_t help_record);
@@ -78,6 +83,7 @@ class TopicOutcomes {
   ScanSink& sink_;
   Findings& findings_;
   ShapeFindings shapes_;
+  ScreenFindings screen_;
   NameIndex names_;
   SearchRoom search_;
   std::size_t command_record_ = 0;  // the room of the command file's channel record
@@ -85,7 +91,8 @@ class TopicOutcomes {
   bool unknown_failed_ = false;     // a finding says where an unknown name's lookup ends
   Region region_ = Region::outside;
   Topic topic_;
-  bool just_headed_ = false;  // the field before was a topic header
+  bool just_headed_ = false;      // the field before was a topic header
+  bool region_was_body_ = false;  // the field being met ends a topic's body
   std::optional<Dead> dead_;
   std::uint64_t end_marker_line_ = 0;
 };

@@ -52,6 +52,9 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 const std::string kSearchFull = "error 14 'Out of string space'";
 const std::string kPastEnd = "error 62 'Input past end of file'";
 const std::string kConvert = "convert it with loridex-hlp convert --to-cp850";
+const std::string kWide30300 =
+    "T.HLP:2:81: warning: this line is 30300 characters: at width 80 it wraps onto the next line "
+    "of the screen [wide-line]";
 const std::string kInstall =
     ": loridex reads code page 850, so install what loridex-hlp convert --to-cp850 writes; "
     "checked as converted";
@@ -176,6 +179,8 @@ const CheckCase kCases[] = {
       "of its own [comma-splits-line]",
       "T.HLP:3:5: warning: comma in the topic header: 'first' becomes the first line of the body "
       "of 'CD' [comma-in-header]",
+      "T.HLP:5:1: warning: this '#' line is a body line of 'CD' and is printed to users: only a "
+      "line outside every topic is a comment [hash-in-body]",
       "T.HLP:5:7: warning: comma outside double quotes: the text after it, '*B', is read as a "
       "field that begins with '*' [comma-star-field]",
       "T.HLP:5:9: warning: '*B' is an end marker: the search stops here and finds no topic after "
@@ -186,6 +191,9 @@ const CheckCase kCases[] = {
       "[text-after-quote]",
       "T.HLP:3:1: error: this double quote is closed only on line 4: the lines between are one "
       "field [quote-spans-lines]",
+      "T.HLP:5:1: note: the reader drops the spaces and TABs that begin a body line: this indent "
+      "(and any other in 'DIR') is lost; put the line in double quotes to keep it "
+      "[indent-dropped]",
       "T.HLP:5:2: warning: a TAB ahead of the double quote: the reader delivers only the text "
       "between the first two double quotes, 'x' [tab-before-quote]"}},
     {"double quote never closed",
@@ -200,7 +208,9 @@ const CheckCase kCases[] = {
     // run across the end of the first block.
     {"double quote after spaces across a block's end",
      "* DIR\r\n" + std::string(493, 'x') + "\r\n" + std::string(20, ' ') + "\"open\r\nx\r\n**\r\n",
-     {"T.HLP:3:21: error: this double quote is never closed: the rest of the file is one field "
+     {"T.HLP:2:81: warning: this line is 493 characters: at width 80 it wraps onto the next line "
+      "of the screen [wide-line]",
+      "T.HLP:3:21: error: this double quote is never closed: the rest of the file is one field "
       "[quote-never-closed]",
       "T.HLP:5:1: error: the body of 'DIR' (line 1) runs to the end of the file: its lookup "
       "prints it, then ends in " +
@@ -239,16 +249,42 @@ const CheckCase kCases[] = {
     {"a line that fits only beside a short command",
      "* A\r\n" + std::string(30300, 'x') + "\r\n*\r\n* " + std::string(200, 'L') +
          "\r\ny\r\n**\r\n",
-     {"T.HLP:4:1: error: the lookup of '" + std::string(60, 'L') + "...' ends in " + kSearchFull +
+     {kWide30300,
+      "T.HLP:4:1: error: the lookup of '" + std::string(60, 'L') + "...' ends in " + kSearchFull +
           " at line 2, before it reaches this topic [topic-unreached]",
       "T.HLP:6:1: warning: a lookup of a name of 141 bytes or more that the file does not hold "
       "ends in " +
           kSearchFull + " at line 2 [long-unknown-name]"}},
     {"a line that fails only longer unknown names",
      "* A\r\n" + std::string(30300, 'x') + "\r\n*\r\n**\r\n",
-     {"T.HLP:4:1: warning: a lookup of a name of 141 bytes or more that the file does not hold "
+     {kWide30300,
+      "T.HLP:4:1: warning: a lookup of a name of 141 bytes or more that the file does not hold "
       "ends in " +
-      kSearchFull + " at line 2 [long-unknown-name]"}},
+          kSearchFull + " at line 2 [long-unknown-name]"}},
+    {"form feed in a body",
+     "* DIR\r\nx\x0Cy\r\n**\r\n",
+     {"T.HLP:2:2: warning: form feed: on a terminal loridex empties the view as it prints it, and "
+      "the answer is wiped [form-feed]"}},
+    {"pasted terminal colours, one finding a line",
+     "* DIR\r\n\x1B[1mBold\x1B[0m\r\n\x07\r\n**\r\n",
+     {"T.HLP:2:1: warning: control byte 0x1B ('\xE2\x86\x90' on the screen): loridex writes it "
+      "as it is, and a terminal may act on it [control-byte]",
+      "T.HLP:3:1: warning: control byte 0x07 ('\xE2\x80\xA2' on the screen): loridex writes it "
+      "as it is, and a terminal may act on it [control-byte]"}},
+    {"header right after a header, meant as an alias",
+     "* CHDIR\r\n* CD\r\nbody\r\n**\r\n",
+     {"T.HLP:2:1: warning: header right after the header of 'CHDIR' (line 1): that topic answers "
+      "with an empty body; a topic has one name, so give each name the body "
+      "[header-after-header]"}},
+    {"an indented example, one note a topic",
+     "* DIR\r\nUso:\r\n    DIR /P\r\n\tDIR /W\r\n\"    kept\"\r\n**\r\n",
+     {"T.HLP:3:1: note: the reader drops the spaces and TABs that begin a body line: this indent "
+      "(and any other in 'DIR') is lost; put the line in double quotes to keep it "
+      "[indent-dropped]"}},
+    {"a line wider than the display",
+     "* DIR\r\n" + std::string(80, 'x') + "\r\n" + std::string(81, 'y') + "\r\n**\r\n",
+     {"T.HLP:3:81: warning: this line is 81 characters: at width 80 it wraps onto the next line "
+      "of the screen [wide-line]"}},
     {"a name too long for the answer's line",
      "* " + std::string(75, 'N') + "\r\nx\r\n**\r\n",
      {"T.HLP:1:1: warning: the name is 75 bytes: at width 80 the answer puts it on the line after "
@@ -327,7 +363,16 @@ TEST(CheckFindings, SampleHelpFileHasNoneAndListsEveryTopic) {
   const std::string sample((std::istreambuf_iterator<char>(in)), {});
   ASSERT_FALSE(sample.empty());
   const Checked s = scan(sample);
-  EXPECT_EQ(s.findings, std::vector<std::string>{});
+  // Its usage lines are indented, which the reader drops: a note in each
+  // topic that has one, and no error or warning.
+  std::vector<std::string> notes;
+  for (const std::string& f : s.findings) {
+    EXPECT_NE(f.find(": note: "), std::string::npos) << f;
+    EXPECT_TRUE(f.ends_with("[indent-dropped]")) << f;
+    notes.push_back(f.substr(0, f.find(": note: ")));
+  }
+  EXPECT_EQ(notes, (std::vector<std::string>{"T.HLP:9:1", "T.HLP:20:1", "T.HLP:29:1", "T.HLP:38:1",
+                                             "T.HLP:47:1", "T.HLP:55:1"}));
   std::vector<std::string> names;
   for (const hlp::TopicEntry& t : s.topics) {
     names.push_back(t.name);

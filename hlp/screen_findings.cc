@@ -1,0 +1,59 @@
+#include "hlp/screen_findings.h"
+
+#include "hlp/finding_words.h"
+#include "runtime/topic_header.h"
+
+namespace loridex::hlp {
+
+using namespace std::string_view_literals;
+
+void ScreenFindings::topic_begins(const Field& header, bool after_header, std::string_view previous,
+                                  std::uint64_t previous_line) {
+  indent_told_ = false;
+  if (!after_header) return;
+  std::string& m = message_;
+  m.clear();
+  m += "header right after the header of "sv;
+  append_quoted(m, previous);
+  m += " (line "sv;
+  m += std::to_string(previous_line);
+  m += "): that topic answers with an empty body; a topic has one name, so give each name "
+       "the body"sv;
+  findings_.add(header.line, header.column, false, m, "header-after-header");
+}
+
+void ScreenFindings::body_line(const Field& f, bool line_start, std::string_view topic) {
+  if (!line_start) return;
+  if (!f.quoted && !f.tab_quote && !f.value.empty() && f.value[0] == '#') {
+    std::string& m = message_;
+    m.clear();
+    m += "this '#' line is a body line of "sv;
+    append_quoted(m, topic);
+    m += " and is printed to users: only a line outside every topic is a comment"sv;
+    findings_.add(f.line, f.column, false, m, "hash-in-body");
+  }
+  if (!indent_told_ && f.column > f.start_column && !f.value.empty() && !f.quoted) {
+    indent_told_ = true;
+    std::string& m = message_;
+    m.clear();
+    m += "the reader drops the spaces and TABs that begin a body line: this indent (and any "
+         "other in "sv;
+    append_quoted(m, topic);
+    m += ") is lost; put the line in double quotes to keep it"sv;
+    Diagnostic d{f.line, f.start_column, false, m, "indent-dropped"};
+    d.note = true;
+    findings_.add(std::move(d));
+  }
+  if (f.value.size() > static_cast<std::size_t>(width_)) {
+    std::string& m = message_;
+    m.clear();
+    m += "this line is "sv;
+    m += std::to_string(f.value.size());
+    m += " characters: at width "sv;
+    m += std::to_string(width_);
+    m += " it wraps onto the next line of the screen"sv;
+    findings_.add(f.line, f.column + static_cast<std::uint64_t>(width_), false, m, "wide-line");
+  }
+}
+
+}  // namespace loridex::hlp

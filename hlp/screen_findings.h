@@ -1,0 +1,34 @@
+// The findings of what the screen will do that the author did not mean, in a
+// topic's body: a '#' line printed to users, an indent the reader drops, a
+// line wider than the display, and a header right after a header, which
+// leaves the first with an empty answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hlp/findings.h"
+#include "hlp/scanned_field.h"
+
+namespace loridex::hlp {
+
+class ScreenFindings {
+ public:
+  ScreenFindings(Findings& findings, int width) : findings_(findings), width_(width) {}
+
+  // A topic begins at this header; `after_header` when the field before was
+  // the header of a topic with no body line, named `previous`.
+  void topic_begins(const Field& header, bool after_header, std::string_view previous,
+                    std::uint64_t previous_line);
+  // A body line of the topic `topic`; `line_start` when it begins its line.
+  void body_line(const Field& f, bool line_start, std::string_view topic);
+
+ private:
+  Findings& findings_;
+  int width_;
+  bool indent_told_ = false;  // this topic's dropped indent has a finding
+  std::string message_;
+};
+
+}  // namespace loridex::hlp
