@@ -51,7 +51,7 @@ class ByteScan {
       const std::uint64_t at = offset_ + i;
       if (pending_cr_) {
         pending_cr_ = false;
-        if (b != '\n') lone_cr(at - 1);
+        if (b != '\n') lone_cr(at - 1, b);
       }
       if (after_end_) continue;
       if (!kInteresting[b]) continue;
@@ -69,7 +69,7 @@ class ByteScan {
         }
         case '\r':
           if (i + 1 < n) {
-            if (p[i + 1] != '\n') lone_cr(at);
+            if (p[i + 1] != '\n') lone_cr(at, p[i + 1]);
           } else {
             pending_cr_ = true;
           }
@@ -110,7 +110,7 @@ class ByteScan {
 
   // The end of the file: what waits for a byte that never came.
   void finish() {
-    if (pending_cr_) lone_cr(offset_ - 1);
+    if (pending_cr_) lone_cr(offset_ - 1, 0);
     pending_cr_ = false;
     if (end_of_data_ && *end_of_data_ + 1 < offset_) {
       const std::uint64_t after = offset_ - *end_of_data_ - 1;
@@ -180,9 +180,15 @@ class ByteScan {
     return (((w - kOnes * 0x20) | w | (w + kOnes)) & kHigh) == 0;
   }
 
-  void lone_cr(std::uint64_t at) {
+  // A CR that no LF follows; `next` is the byte after it (0 at the end).
+  void lone_cr(std::uint64_t at, std::uint8_t next) {
     if (after_end_ && end_of_data_ && at > *end_of_data_) return;
-    add(at, false, "line ends in CR without LF", "cr-line-end");
+    if (next == '\r') {
+      add(at, false, "CR CR: loridex prints an extra empty line here", "cr-cr-lf");
+    } else {
+      add(at, false, "line ends in CR without LF: what follows is printed as a line of its own",
+          "cr-line-end");
+    }
   }
 
   void add(std::uint64_t at, bool error, std::string message, std::string_view name) {

@@ -100,6 +100,11 @@ std::size_t Converter::convert(std::string_view text, bool last, std::string& ou
         ++line_;
         column_ = 1;
       } else {
+        const bool twice = at < text.size() && text[at] == '\r';
+        found.push_back({line_, column_, false,
+                         twice ? "CR CR: loridex prints an extra empty line here"
+                               : "CR without LF: loridex prints what follows as a line of its own",
+                         twice ? "cr-cr-lf" : "cr-line-end"});
         ++column_;
       }
       continue;

@@ -16,6 +16,7 @@ constexpr std::array kKinds = {
     FindingKind{"byte-order-mark", "a byte-order mark, which the reader takes as text"},
     FindingKind{"lf-line-end", "a line ends in LF without CR: the reader joins the lines"},
     FindingKind{"cr-line-end", "a line ends in CR without LF"},
+    FindingKind{"cr-cr-lf", "two CRs ahead of a line end: an extra empty line"},
     FindingKind{"nul-byte", "a NUL byte, which the reader drops"},
     FindingKind{"after-end-of-data", "bytes after the end-of-data byte 0x1A are never read"},
     FindingKind{"form-feed", "a form feed, which empties the view on a terminal"},

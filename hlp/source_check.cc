@@ -166,8 +166,13 @@ bool check_source(std::FILE* file, const ScanSettings& settings, ScanSink& sink,
   }
   OwnedFile copy = converted_copy(file, verdict.encoding, before, problem);
   if (!copy) return false;
-  // The byte-order mark that the conversion drops is said by the encoding's finding.
-  std::erase_if(before, [](const Diagnostic& d) { return d.name == "byte-order-mark"; });
+  // The byte-order mark that the conversion drops is said by the encoding's
+  // finding; the line ends and control bytes it keeps, the check of the
+  // converted text finds.
+  std::erase_if(before, [](const Diagnostic& d) {
+    return d.name == "byte-order-mark" || d.name == "cr-line-end" || d.name == "cr-cr-lf" ||
+           d.name == "control-char";
+  });
   MergingSink merged(sink, std::move(before));
   const bool read = scan_help_file(copy.get(), settings, merged, problem);
   merged.finish();

@@ -135,7 +135,11 @@ const CheckCase kCases[] = {
       "[lf-line-end]"}},
     {"CR without LF",
      "* DIR\r\nx\ry\r\n**\r\n",
-     {"T.HLP:2:2: warning: line ends in CR without LF [cr-line-end]"}},
+     {"T.HLP:2:2: warning: line ends in CR without LF: what follows is printed as a line of its "
+      "own [cr-line-end]"}},
+    {"CR CR LF prints an extra empty line",
+     "* DIR\r\nx\r\r\ny\r\n**\r\n",
+     {"T.HLP:2:2: warning: CR CR: loridex prints an extra empty line here [cr-cr-lf]"}},
     {"no end marker, last body closed",
      "* DIR\r\nx\r\n*\r\n",
      {"T.HLP:3:1: " + kNoMarker + " [no-end-marker]"}},

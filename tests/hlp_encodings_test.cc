@@ -114,6 +114,19 @@ TEST(ConvertEncodings, NoBreakSpaceAndControlCharactersAreConvertedWithAWarning)
             "the view as it prints it [control-char]\n");
 }
 
+// A lone CR and a CR CR LF are kept, and said with what loridex prints there.
+TEST(ConvertEncodings, LoneCrAndCrCrLfAreToldWithWhatLoridexPrints) {
+  const ScratchDir dir;
+  dir.write("in.txt", "* A\na\rb\r\r\nc\n**\n");
+  const proc::Run r = tool(dir, {"convert", "--to-cp850", "in.txt"});
+  EXPECT_EQ(r.exit.status, 0);
+  EXPECT_EQ(r.output, "* A\r\na\rb\r\r\nc\r\n**\r\n");
+  EXPECT_EQ(r.errors,
+            "in.txt:2:2: warning: CR without LF: loridex prints what follows as a line of its own "
+            "[cr-line-end]\n"
+            "in.txt:2:4: warning: CR CR: loridex prints an extra empty line here [cr-cr-lf]\n");
+}
+
 TEST(ConvertEncodings, UsageOfFromAndCrlf) {
   const ScratchDir dir;
   dir.write("a.txt", "* A\n**\n");

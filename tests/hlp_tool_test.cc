@@ -416,13 +416,15 @@ TEST(Check, ShowsTheLineWithACaretOnATerminal) {
     shown = run.shown();
   }
   EXPECT_EQ(exit.status, 0);
-  EXPECT_NE(shown.find("t.hlp:2:4: warning: line ends in CR without LF [cr-line-end]\r\n"
+  EXPECT_NE(shown.find("t.hlp:2:4: warning: line ends in CR without LF: what follows is printed as "
+                       "a line of its own [cr-line-end]\r\n"
                        "    x<TAB>y<CR>z\r\n"
                        "           ^\r\n"),
             std::string::npos)
       << shown;
   EXPECT_EQ(tool(dir, {"check", "t.hlp"}).output,
-            "t.hlp:2:4: warning: line ends in CR without LF [cr-line-end]\n");
+            "t.hlp:2:4: warning: line ends in CR without LF: what follows is printed as a line of "
+            "its own [cr-line-end]\n");
 }
 
 struct Usage {
