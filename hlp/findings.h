@@ -33,14 +33,14 @@ class Findings {
   }
   // The same, the message copied into memory the ring holds already.
   void add(std::uint64_t line, std::uint64_t column, bool error, std::string_view message,
-           std::string_view name) {
+           std::string_view name, bool note = false) {
     Diagnostic& slot = push();
     slot.line = line;
     slot.column = column;
     slot.error = error;
     slot.message.assign(message);
     slot.name = name;
-    slot.note = false;
+    slot.note = note;
     settle();
   }
   // Passes on every finding of a line before `line`.

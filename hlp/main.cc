@@ -431,8 +431,9 @@ class CheckSink final : public ScanSink {
   // the progress line taken away first. With caret lines, the findings wait
   // until the pass is over: the lines they show are read again then.
   void finding(const Diagnostic& d) override {
-    if (std::find(arguments_.ignored.begin(), arguments_.ignored.end(), d.name) !=
-        arguments_.ignored.end()) {
+    if (!arguments_.ignored.empty() &&
+        std::find(arguments_.ignored.begin(), arguments_.ignored.end(), d.name) !=
+            arguments_.ignored.end()) {
       return;
     }
     if (!d.note) ++(d.error ? errors : warnings);
@@ -441,8 +442,7 @@ class CheckSink final : public ScanSink {
       return;
     }
     if (same_terminal_) progress_.clear();
-    append_diagnostic(lines_.text(), file_, d);
-    lines_.text() += '\n';
+    append_diagnostic(lines_.text(), file_, d, true);
     lines_.written(same_terminal_);
   }
   void topic(const TopicEntry&) override {}

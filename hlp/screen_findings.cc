@@ -33,16 +33,13 @@ void ScreenFindings::body_line(const Field& f, bool line_start, std::string_view
     findings_.add(f.line, f.column, false, m, "hash-in-body");
   }
   if (!indent_told_ && f.column > f.start_column && !f.value.empty() && !f.quoted) {
+    // Said once a topic, in the same words each time: a file may indent a
+    // line in every topic.
     indent_told_ = true;
-    std::string& m = message_;
-    m.clear();
-    m += "the reader drops the spaces and TABs that begin a body line: this indent (and any "
-         "other in "sv;
-    append_quoted(m, topic);
-    m += ") is lost; put the line in double quotes to keep it"sv;
-    Diagnostic d{f.line, f.start_column, false, m, "indent-dropped"};
-    d.note = true;
-    findings_.add(std::move(d));
+    findings_.add(f.line, f.start_column, false,
+                  "the reader drops the spaces and TABs that begin a body line: this topic's "
+                  "indents are lost; put such a line in double quotes to keep its indent",
+                  "indent-dropped", true);
   }
   if (f.value.size() > static_cast<std::size_t>(width_)) {
     std::string& m = message_;

@@ -47,7 +47,10 @@ void ShapeFindings::after_previous(const Field& f, Region region, bool headed,
 
 void ShapeFindings::quotes(const Field& f, Region region) {
   if (!(f.quoted || f.tab_quote) || region == Region::after_end) return;
-  const bool lines = f.value.find_first_of("\r\n") != std::string_view::npos;
+  // Two searches of one byte each: a search for either of two bytes looks
+  // the pair up again at every byte of the value.
+  const bool lines = f.value.find('\r') != std::string_view::npos ||
+                     f.value.find('\n') != std::string_view::npos;
   if (f.quoted && f.end == Field::End::data && f.last != '"') {
     findings_.add({f.line, f.column, true,
                    "this double quote is never closed: the rest of the file is one field",

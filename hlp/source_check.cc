@@ -158,6 +158,7 @@ bool check_source(std::FILE* file, const ScanSettings& settings, ScanSink& sink,
     before.push_back(encoding_finding(verdict, line, column));
   }
   if (facts != nullptr) facts->encoding = verdict.encoding;
+  if (!converted && before.empty()) return scan_help_file(file, settings, sink, problem);
   if (!converted) {
     MergingSink merged(sink, std::move(before));
     const bool read = scan_help_file(file, settings, merged, problem);

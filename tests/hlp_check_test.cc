@@ -55,6 +55,9 @@ const std::string kConvert = "convert it with loridex-hlp convert --to-cp850";
 const std::string kWide30300 =
     "T.HLP:2:81: warning: this line is 30300 characters: at width 80 it wraps onto the next line "
     "of the screen [wide-line]";
+const std::string kIndentNote5 =
+    "T.HLP:5:1: note: the reader drops the spaces and TABs that begin a body line: this topic's "
+    "indents are lost; put such a line in double quotes to keep its indent [indent-dropped]";
 const std::string kInstall =
     ": loridex reads code page 850, so install what loridex-hlp convert --to-cp850 writes; "
     "checked as converted";
@@ -195,9 +198,7 @@ const CheckCase kCases[] = {
       "[text-after-quote]",
       "T.HLP:3:1: error: this double quote is closed only on line 4: the lines between are one "
       "field [quote-spans-lines]",
-      "T.HLP:5:1: note: the reader drops the spaces and TABs that begin a body line: this indent "
-      "(and any other in 'DIR') is lost; put the line in double quotes to keep it "
-      "[indent-dropped]",
+      kIndentNote5,
       "T.HLP:5:2: warning: a TAB ahead of the double quote: the reader delivers only the text "
       "between the first two double quotes, 'x' [tab-before-quote]"}},
     {"double quote never closed",
@@ -282,8 +283,8 @@ const CheckCase kCases[] = {
       "[header-after-header]"}},
     {"an indented example, one note a topic",
      "* DIR\r\nUso:\r\n    DIR /P\r\n\tDIR /W\r\n\"    kept\"\r\n**\r\n",
-     {"T.HLP:3:1: note: the reader drops the spaces and TABs that begin a body line: this indent "
-      "(and any other in 'DIR') is lost; put the line in double quotes to keep it "
+     {"T.HLP:3:1: note: the reader drops the spaces and TABs that begin a body line: this "
+      "topic's indents are lost; put such a line in double quotes to keep its indent "
       "[indent-dropped]"}},
     {"a line wider than the display",
      "* DIR\r\n" + std::string(80, 'x') + "\r\n" + std::string(81, 'y') + "\r\n**\r\n",
