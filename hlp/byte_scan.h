@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "hlp/codepage.h"
+#include "hlp/finding_words.h"
 #include "hlp/findings.h"
 #include "runtime/channels.h"
 #include "runtime/cp850_glyphs.h"
@@ -58,10 +59,7 @@ class ByteScan {
       switch (b) {
         case '\n': {
           const std::uint8_t before = i > 0 ? p[i - 1] : last_byte_;
-          if (at == 0 || before != '\r') {
-            add(at, true, "line ends in LF without CR: the reader joins it to the next line",
-                "lf-line-end");
-          }
+          if (at == 0 || before != '\r') lf_without_cr(p, i, n, at);
           ++line_;
           line_start_ = at + 1;
           lines_.add_line_start(at + 1, i + 1 < n && p[i + 1] == '*');
@@ -178,6 +176,24 @@ class ByteScan {
     std::memcpy(&w, p, sizeof w);
     // A byte below 0x20 borrows into its top bit, DEL carries into it.
     return (((w - kOnes * 0x20) | w | (w + kOnes)) & kHigh) == 0;
+  }
+
+  // An LF at p[i] without a CR before it; the header it joins to its line,
+  // if the next line is one, is named as far as the block shows it.
+  void lf_without_cr(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint64_t at) {
+    std::string message = "line ends in LF without CR: the reader joins it to the next line";
+    if (i + 1 < n && p[i + 1] == '\r') {
+      message = "line ends in LF CR, the wrong way round: write CR LF; the reader joins the lines";
+    } else if (i + 1 < n && p[i + 1] == '*') {
+      std::size_t end = i + 1;
+      while (end < n && end - i <= 60 && p[end] != '\r' && p[end] != '\n') ++end;
+      const std::string_view line(reinterpret_cast<const char*>(p + i + 1), end - i - 1);
+      const bool header = line.size() > 2 && line[1] == ' ';
+      message += header ? ", and the header " : ", and the end marker ";
+      message += quoted(line);
+      message += header ? " there with it: that topic is lost" : " there with it";
+    }
+    add(at, true, std::move(message), "lf-line-end");
   }
 
   // A CR that no LF follows; `next` is the byte after it (0 at the end).

@@ -22,8 +22,27 @@ void ScreenFindings::topic_begins(const Field& header, bool after_header, std::s
   findings_.add(header.line, header.column, false, m, "header-after-header");
 }
 
+// A line that begins with a no-break space, which the reader keeps: ahead of
+// '*' it hides a header in the body before it.
+void ScreenFindings::no_break_space(const Field& f, std::string_view topic) {
+  const std::size_t text = f.value.find_first_not_of(" \t\xFF");
+  std::string& m = message_;
+  m.clear();
+  if (text != std::string_view::npos && f.value[text] == '*') {
+    m += "a no-break space (byte 0xFF) ahead of '*': this line is no header, and the topic it "
+         "names is lost into the body of "sv;
+    append_quoted(m, topic);
+    m += "; delete it"sv;
+    findings_.add(f.line, f.column, false, m, "nbsp-before-star");
+  } else {
+    m += "a no-break space (byte 0xFF) begins this line: the reader keeps it, unlike a space"sv;
+    findings_.add(f.line, f.column, false, m, "nbsp-line-start");
+  }
+}
+
 void ScreenFindings::body_line(const Field& f, bool line_start, std::string_view topic) {
   if (!line_start) return;
+  if (!f.value.empty() && static_cast<std::uint8_t>(f.value[0]) == 0xFF) no_break_space(f, topic);
   if (!f.quoted && !f.tab_quote && !f.value.empty() && f.value[0] == '#') {
     std::string& m = message_;
     m.clear();

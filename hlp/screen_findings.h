@@ -25,6 +25,8 @@ class ScreenFindings {
   void body_line(const Field& f, bool line_start, std::string_view topic);
 
  private:
+  void no_break_space(const Field& f, std::string_view topic);
+
   Findings& findings_;
   int width_;
   bool indent_told_ = false;  // this topic's dropped indent has a finding

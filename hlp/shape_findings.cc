@@ -24,6 +24,10 @@ void ShapeFindings::after_previous(const Field& f, Region region, bool headed,
       append_quoted(m, f.value);
       m += " becomes the first line of the body of "sv;
       append_quoted(m, topic);
+    } else if (region == Region::body && !star && previous_end_column_ == 1 && f.value.empty() &&
+               f.end == Field::End::line) {
+      name = "lone-comma";
+      m += "a line of only ',' prints two empty lines"sv;
     } else if (region == Region::body && !star) {
       name = "comma-splits-line";
       m += "comma outside double quotes splits the line: "sv;
@@ -49,8 +53,8 @@ void ShapeFindings::quotes(const Field& f, Region region) {
   if (!(f.quoted || f.tab_quote) || region == Region::after_end) return;
   // Two searches of one byte each: a search for either of two bytes looks
   // the pair up again at every byte of the value.
-  const bool lines = f.value.find('\r') != std::string_view::npos ||
-                     f.value.find('\n') != std::string_view::npos;
+  const bool lines =
+      f.value.find('\r') != std::string_view::npos || f.value.find('\n') != std::string_view::npos;
   if (f.quoted && f.end == Field::End::data && f.last != '"') {
     findings_.add({f.line, f.column, true,
                    "this double quote is never closed: the rest of the file is one field",

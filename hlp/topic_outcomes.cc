@@ -5,6 +5,7 @@
 
 #include "hlp/codepage.h"
 #include "hlp/finding_words.h"
+#include "hlp/header_advice.h"
 #include "hlp/preview.h"
 #include "runtime/topic_header.h"
 
@@ -37,6 +38,7 @@ void TopicOutcomes::Topic::reset(std::uint64_t line, std::string_view name) {
   live = false;
   room = {};
   announced = false;
+  false_end = false;
 }
 
 void TopicOutcomes::set_records(std::size_t command_record, std::size_t help_record) {
@@ -113,7 +115,7 @@ void TopicOutcomes::body_end(const Field& f) {
     topic_fails(f, Error::out_of_string_space, topic_.entry.body_lines);
   }
   if (is_topic_header(f.value) && f.value.size() > kTopicNameStart &&
-      bullet_like(topic_name(f.value))) {
+      bullet_like(topic_name(f.value)) && !header_advice(f.value)) {
     findings_.add({f.line, f.column, false,
                    quoted(f.value) + " ends the body of " + quoted(topic_.entry.name) +
                        " and begins a topic " + quoted(topic_name(f.value)) +
@@ -163,7 +165,12 @@ void TopicOutcomes::header(const Field& f) {
   topic_.reset(f.line, name);
   region_ = Region::body;
   just_headed_ = f.end == Field::End::comma;
-  header_shape(f, name);
+  if (const auto advice = header_advice(f.value)) {
+    findings_.add(f.line, f.column + advice->at, advice->error, advice->message, advice->name);
+    topic_.false_end = advice->false_end;
+  } else {
+    header_shape(f, name);
+  }
 
   if (const std::uint64_t first = names_.first_line(NameIndex::hash(name), f.line); first != 0) {
     topic_.entry.state = "shadowed by line " + std::to_string(first);
@@ -280,8 +287,10 @@ void TopicOutcomes::read_failed(const Field& f, const ReadFailure& failure) {
 void TopicOutcomes::end_of_file(std::uint64_t line, std::uint64_t column) {
   findings_.flush_before(line);
   longer_unknown_names(line, column);
+  // A line meant as the end marker has said that the file has none.
+  const bool told = region_ == Region::body && topic_.false_end;
   if (region_ == Region::body) {
-    if (topic_.live) {
+    if (topic_.live && !told) {
       topic_.live = false;
       topic_.entry.error = static_cast<int>(Error::input_past_end_of_file);
       topic_.entry.printed = topic_.entry.body_lines;
@@ -296,7 +305,7 @@ void TopicOutcomes::end_of_file(std::uint64_t line, std::uint64_t column) {
     }
     announce();
   }
-  if (end_marker_line_ == 0) {
+  if (end_marker_line_ == 0 && !told) {
     findings_.add({line, column, true, "the file has no end marker '**' after its last topic",
                    "no-end-marker"});
   }

@@ -54,6 +54,7 @@ class TopicOutcomes {
     bool live = false;       // its lookup reaches its body and has not failed
     BodyRoom room;           // what its lookup holds while it prints the body
     bool announced = false;  // its entry has been passed on
+    bool false_end = false;  // its header was meant as the end marker
 
     // A new topic, keeping the memory of the last one's texts.
     void reset(std::uint64_t line, std::string_view name);

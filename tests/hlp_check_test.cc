@@ -124,8 +124,8 @@ const CheckCase kCases[] = {
      "* DIR\nx\n**\n",
      {"T.HLP:1:6: error: line ends in LF without CR: the reader joins it to the next line "
       "[lf-line-end]",
-      "T.HLP:2:2: error: line ends in LF without CR: the reader joins it to the next line "
-      "[lf-line-end]",
+      "T.HLP:2:2: error: line ends in LF without CR: the reader joins it to the next line, and "
+      "the end marker '**' there with it [lf-line-end]",
       "T.HLP:3:1: error: the body of 'DIRx**' (line 1) runs to the end of the file: its lookup "
       "prints it, then ends in " +
           kPastEnd + " [body-runs-to-end]",
@@ -134,8 +134,43 @@ const CheckCase kCases[] = {
       "[lf-line-end]"}},
     {"one LF swallows the next header",
      "* DIR\r\nx\n* CD\r\ny\r\n**\r\n",
-     {"T.HLP:2:2: error: line ends in LF without CR: the reader joins it to the next line "
-      "[lf-line-end]"}},
+     {"T.HLP:2:2: error: line ends in LF without CR: the reader joins it to the next line, and "
+      "the header '* CD' there with it: that topic is lost [lf-line-end]"}},
+    {"LF CR, the wrong way round",
+     "* DIR\r\nx\n\ry\r\n**\r\n",
+     {"T.HLP:2:2: error: line ends in LF CR, the wrong way round: write CR LF; the reader joins "
+      "the lines [lf-line-end]",
+      "T.HLP:3:1: warning: line ends in CR without LF: what follows is printed as a line of its "
+      "own [cr-line-end]"}},
+    {"bytes after the end marker",
+     "* DIR\r\nx\r\n**\t\r\n",
+     {"T.HLP:3:3: error: delete the bytes after the end marker '**': with them the line is the "
+      "header of a topic '\\t', and the file has no end marker [end-marker-bytes]"}},
+    {"an end marker spelled otherwise",
+     "* DIR\r\nx\r\n*FIM*\r\n",
+     {"T.HLP:3:1: error: the end marker is '**' on a line of its own: '*FIM*' begins a topic "
+      "'IM*' [end-marker-spelling]"}},
+    {"a comment after a header's name",
+     "* COPIAR   # copia\r\nx\r\n**\r\n",
+     {"T.HLP:1:9: warning: a header holds no comment: the topic is named 'COPIAR   # copia', not "
+      "'COPIAR'; delete from here [header-comment]"}},
+    {"a description after a header's name, in a body",
+     "* DIR\r\nx\r\n* COPIAR - copia arquivos\r\ny\r\n**\r\n",
+     {"T.HLP:3:9: warning: a header holds only the name: the topic is named 'COPIAR - copia "
+      "arquivos', not 'COPIAR'; delete from here and put the description on the next line "
+      "[header-description]"}},
+    {"a no-break space after a header's name",
+     "* DIR\xFF\r\nx\r\n**\r\n",
+     {"T.HLP:1:6: warning: a no-break space (byte 0xFF) in the header: the topic is named "
+      "'DIR\xC2\xA0', which a command typed with a space or none misses; delete it "
+      "[nbsp-in-header]"}},
+    {"a no-break space ahead of '*'",
+     "* DIR\r\nx\r\n\xFF* CD\r\ny\r\n**\r\n",
+     {"T.HLP:3:1: warning: a no-break space (byte 0xFF) ahead of '*': this line is no header, and "
+      "the topic it names is lost into the body of 'DIR'; delete it [nbsp-before-star]"}},
+    {"a line of only a comma",
+     "* DIR\r\nx\r\n,\r\n**\r\n",
+     {"T.HLP:3:1: warning: a line of only ',' prints two empty lines [lone-comma]"}},
     {"CR without LF",
      "* DIR\r\nx\ry\r\n**\r\n",
      {"T.HLP:2:2: warning: line ends in CR without LF: what follows is printed as a line of its "
@@ -170,10 +205,8 @@ const CheckCase kCases[] = {
      "*DIR\r\nx\r\n*  CD\r\ny\r\n* TB\t\r\nz\r\n**\r\n",
      {"T.HLP:1:1: warning: header '*DIR' names the topic 'IR': the byte after '*' is dropped; "
       "write '* DIR' [no-space-after-star]",
-      "T.HLP:3:1: warning: '*  CD' ends the body of 'IR' and begins a topic ' CD': a body line "
-      "must not begin with '*' [star-in-body]",
-      "T.HLP:3:1: warning: topic name ' CD' begins with a space or TAB: only a command in double "
-      "quotes finds it [space-before-name]",
+      "T.HLP:3:3: warning: delete the extra space after '* ': the topic is named ' CD', which "
+      "only a command in double quotes finds [header-extra-space]",
       "T.HLP:5:1: warning: topic name 'TB\\t' holds a TAB, which the command must hold too "
       "[tab-in-name]"}},
     {"body lines that begin with *",
