@@ -101,6 +101,21 @@ std::string cp850_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string cp850_screen_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    const bool kept = (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
+    if (kept) {
+      out += c;
+    } else {
+      out += cp850_glyph(b);
+    }
+  }
+  return out;
+}
+
 std::string printable(std::string_view bytes) {
   std::string out;
   append_printable(out, bytes);

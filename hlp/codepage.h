@@ -27,6 +27,11 @@ char32_t cp850_char(std::uint8_t b);
 // The UTF-8 text of code page 850 bytes; bytes below 0x80 stay as they are.
 std::string cp850_to_utf8(std::string_view bytes);
 
+// The UTF-8 text of code page 850 bytes as the screen shows them: as
+// cp850_to_utf8, with the control bytes but TAB, CR and LF, and DEL, as the
+// glyphs the screen draws for them, so that no escape reaches a terminal.
+std::string cp850_screen_text(std::string_view bytes);
+
 // UTF-8 for a message: as cp850_to_utf8, with control bytes written as \t,
 // \r, \n or \xNN so that a message stays on one line.
 std::string printable(std::string_view bytes);

@@ -91,7 +91,8 @@ constexpr std::string_view kShowHelp =
     "file is read, written or deleted.\n"
     "\n"
     "  --width 40|80  the width of the terminal loridex runs on (80)\n"
-    "  --raw          write the code page 850 bytes unchanged, not UTF-8\n";
+    "  --raw          write the code page 850 bytes unchanged, not UTF-8; without\n"
+    "                 it, control bytes are written as the glyphs the screen shows\n";
 
 constexpr std::string_view kConvertHelp =
     "Usage: loridex-hlp convert --to-cp850 [--from ENCODING] [--force] [-o OUT] FILE\n"
@@ -586,7 +587,7 @@ int show(const Arguments& a, Output& out) {
   bool read = false;
   if (command) {
     read = stream_answer(input->file, *directory, *command, a.width, [&](std::string_view bytes) {
-      return out.write(a.raw ? std::string(bytes) : cp850_to_utf8(bytes));
+      return out.write(a.raw ? std::string(bytes) : cp850_screen_text(bytes));
     });
   }
   close_input(*input);

@@ -123,10 +123,29 @@ TEST(Show, GivesTheBytesOfLoridexRunInTheSameDirectory) {
         EXPECT_EQ(raw.output, expected);
         const proc::Run shown =
             tool(dir, {"show", "--width=" + std::to_string(width), "LORIDEX.HLP", name});
-        EXPECT_EQ(shown.output, hlp::cp850_to_utf8(expected));
+        EXPECT_EQ(shown.output, hlp::cp850_screen_text(expected));
       }
     }
     EXPECT_TRUE(dir.entries().contains("LORIDEX.HLP"));
+  }
+}
+
+// Control bytes in a body reach the author's terminal as the glyphs the
+// screen shows, never as escapes; --raw keeps loridex's bytes.
+TEST(Show, ControlBytesAsTheScreenShowsThem) {
+  const ScratchDir dir;
+  dir.write("LORIDEX.HLP", "* COR\r\n\x1B[1mnegrito\x1B[0m \x07\x0C\x01\x7F\tfim\r\n**\r\n");
+  for (const int width : {80, 40}) {
+    const std::string expected = loridex_answer(dir, "COR", width);
+    const std::string w = std::to_string(width);
+    EXPECT_EQ(tool(dir, {"show", "--raw", "--width", w, "LORIDEX.HLP", "COR"}).output, expected);
+    const std::string shown = tool(dir, {"show", "--width", w, "LORIDEX.HLP", "COR"}).output;
+    EXPECT_EQ(shown, hlp::cp850_screen_text(expected));
+    EXPECT_EQ(shown.find_first_of("\x1B\x07\x0C\x01\x7F"), std::string::npos);
+    EXPECT_NE(shown.find("\xE2\x86\x90[1mnegrito\xE2\x86\x90[0m \xE2\x80\xA2\xE2\x99\x80"
+                         "\xE2\x98\xBA\xE2\x8C\x82\tfim\r\n"),
+              std::string::npos)
+        << shown;
   }
 }
 
