@@ -36,6 +36,7 @@ constexpr std::array kKinds = {
     FindingKind{"long-unknown-name", "the lookup of a long name the file lacks ends in an error"},
     FindingKind{"star-in-body", "a body line that begins with '*' begins a new topic"},
     FindingKind{"topic-fails", "a topic's lookup ends in an error in its body"},
+    FindingKind{"room-for-directory", "a body line too long for a long installed directory"},
     FindingKind{"topic-unreached", "a topic's lookup ends in an error before it"},
     FindingKind{"body-runs-to-end", "the last body runs to the end of the file"},
     FindingKind{"no-end-marker", "no end marker '**' after the last topic"},

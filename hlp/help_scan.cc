@@ -57,8 +57,18 @@ class Pass {
       open_input(*run_, site::open_command, "LORIDEX.CMD", kChannel);
       const std::size_t command_record = run_->strings.room_in_use();
       close_all(*run_, site::close_command);
+      // The help file's record in a directory of a long name, measured as
+      // the real one, then given back.
+      std::size_t long_record = 0;
+      if (settings_.long_directory > settings_.directory.size()) {
+        platform_.working_directory = "/" + std::string(settings_.long_directory - 1, 'D');
+        open_input(*run_, site::open_help, "LORIDEX.HLP", kChannel);
+        long_record = run_->strings.room_in_use();
+        close_all(*run_, site::close_command);
+        platform_.working_directory = settings_.directory;
+      }
       open_input(*run_, site::open_help, "LORIDEX.HLP", kChannel);
-      outcomes_.set_records(command_record, run_->strings.room_in_use());
+      outcomes_.set_records(command_record, run_->strings.room_in_use(), long_record);
       help_ = view_channel(*run_, kChannel);
     } catch (const ProcessEnded&) {
       problem = "the in-memory run could not start";

@@ -58,7 +58,8 @@ constexpr std::string_view kToolHelp =
     "loridex.hlp(5).\n";
 
 constexpr std::string_view kCheckHelp =
-    "Usage: loridex-hlp check [--width 40|80] [-W] [--ignore NAME[,NAME]...] FILE...\n"
+    "Usage: loridex-hlp check [--width 40|80] [--dir PATH|--dir-length N] [-W]\n"
+    "                         [--ignore NAME[,NAME]...] FILE...\n"
     "Report every mistake in each help file, one per line in file order on standard\n"
     "output, as FILE:LINE:COL: error|warning: message [name], then the number of\n"
     "errors and of warnings on standard error. Columns count characters. On a\n"
@@ -68,6 +69,10 @@ constexpr std::string_view kCheckHelp =
     "reported at their lines.\n"
     "\n"
     "  --width 40|80  the terminal width the answers are written for (80)\n"
+    "  --dir PATH     the directory the file will be installed in, whose full name\n"
+    "                 the string space's room depends on (the file's own by default,\n"
+    "                 with a warning where a 255-character one leaves too little)\n"
+    "  --dir-length N the same for a directory whose full name is N characters\n"
     "  --ignore NAME  report no finding of this name; may be given again\n"
     "  -W, --warnings-as-errors\n"
     "                 a warning fails the check as an error does\n"
@@ -184,6 +189,7 @@ struct Arguments {
   bool force = false;
   std::vector<std::string> ignored;  // the names of findings not to report
   bool warnings_as_errors = false;
+  std::optional<std::string> install_dir;  // check --dir, or a name of --dir-length's length
   std::vector<std::string> operands;
   bool help = false;
   bool version = false;
@@ -225,6 +231,23 @@ std::optional<std::string> parse(std::string_view command, int argc, char** argv
         a.ignored.push_back(name);
         at = comma + 1;
       }
+    } else if (command == "check" && arg.starts_with("--dir-length")) {
+      const auto n = value("--dir-length");
+      std::size_t length = 0;
+      const auto [end, error] =
+          n ? std::from_chars(n->data(), n->data() + n->size(), length) : std::from_chars_result{};
+      if (!n || error != std::errc() || end != n->data() + n->size() || length < 1 ||
+          length > 4096) {
+        return "--dir-length takes a number of characters from 1 to 4096";
+      }
+      a.install_dir = "/" + std::string(length - 1, 'D');
+    } else if (command == "check" && arg.starts_with("--dir")) {
+      const auto path = value("--dir");
+      if (!path || path->empty()) return "--dir takes the directory the file is installed in";
+      std::error_code ec;
+      const std::filesystem::path absolute = std::filesystem::absolute(*path, ec);
+      a.install_dir = ec ? *path : absolute.lexically_normal().string();
+      while (a.install_dir->size() > 1 && a.install_dir->back() == '/') a.install_dir->pop_back();
     } else if (command == "check" && (arg == "-W" || arg == "--warnings-as-errors")) {
       a.warnings_as_errors = true;
     } else if (command == "show" && arg == "--raw") {
@@ -322,8 +345,9 @@ class Progress {
 // Standard input that is not a file is held in a file of its own first: the
 // check reads its source more than once.
 int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
-         bool findings = true, SourceFacts* facts = nullptr) {
-  const auto directory = directory_of(name);
+         bool findings = true, SourceFacts* facts = nullptr,
+         const std::optional<std::string>& install_dir = std::nullopt) {
+  const auto directory = install_dir ? install_dir : directory_of(name);
   if (!directory) return kUsage;
   const auto input = open_input(name);
   if (!input) return kUsage;
@@ -354,6 +378,7 @@ int scan(const std::string& name, int width, ScanSink& sink, Progress* progress,
   settings.directory = *directory;
   settings.width = width;
   settings.findings = findings;
+  if (install_dir) settings.long_directory = 0;  // the directory is known
   if (progress != nullptr) {
     settings.size = input->size;
     settings.progress = [progress](std::uint64_t read, std::uint64_t size) {
@@ -492,7 +517,7 @@ int check(const Arguments& a, Output& out) {
     const bool carets = terminal && name != "-";
     CheckSink sink(shown_name(name), a, progress, out, carets);
     SourceFacts facts;
-    const int s = scan(name, a.width, sink, &progress, true, &facts);
+    const int s = scan(name, a.width, sink, &progress, true, &facts, a.install_dir);
     progress.clear();
     if (carets && facts.converted) {
       sink.write_held(facts.converted.get(), LineText::cp850);

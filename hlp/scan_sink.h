@@ -33,6 +33,9 @@ class ScanSink {
 struct ScanSettings {
   std::string directory;  // the absolute directory the help file lies in
   int width = 80;         // the terminal width that the answers are written for
+  // A directory name this long is checked for beside `directory`: a body line
+  // that fits in the one but not in the other is a finding. 0 for none.
+  std::size_t long_directory = 255;
   // False when only the topics are wanted: the findings of the fields' shapes
   // (commas, quotes) are then not made.
   bool findings = true;

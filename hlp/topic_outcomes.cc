@@ -37,13 +37,17 @@ void TopicOutcomes::Topic::reset(std::uint64_t line, std::string_view name) {
   entry.printed = 0;
   live = false;
   room = {};
+  long_room = {};
+  long_told = false;
   announced = false;
   false_end = false;
 }
 
-void TopicOutcomes::set_records(std::size_t command_record, std::size_t help_record) {
+void TopicOutcomes::set_records(std::size_t command_record, std::size_t help_record,
+                                std::size_t long_help_record) {
   command_record_ = command_record;
   help_record_ = help_record;
+  long_help_record_ = long_help_record;
   search_.set_record(help_record);
 }
 
@@ -106,6 +110,16 @@ void TopicOutcomes::body_line(const Field& f) {
   if (!topic_.live) return;
   if (!topic_.room.take(f.value.size(), f.need)) {
     topic_fails(f, Error::out_of_string_space, topic_.entry.body_lines - 1);
+  } else if (long_help_record_ != 0 && !topic_.long_told &&
+             !topic_.long_room.take(f.value.size(), f.need)) {
+    topic_.long_told = true;
+    findings_.add({f.line, f.column, false,
+                   "installed in a directory whose full name is " +
+                       std::to_string(settings_.long_directory) + " characters, the lookup of " +
+                       quoted(topic_.entry.name) + " ends here in " +
+                       error_words(Error::out_of_string_space) +
+                       "; check --dir PATH for the directory it goes in",
+                   "room-for-directory"});
   }
 }
 
@@ -227,6 +241,7 @@ void TopicOutcomes::header(const Field& f) {
   }
   topic_.live = true;
   topic_.room.start(help_record_, f.value.size(), length);
+  if (long_help_record_ != 0) topic_.long_room.start(long_help_record_, f.value.size(), length);
 }
 
 void TopicOutcomes::header_shape(const Field& f, std::string_view name) {

@@ -30,7 +30,9 @@ class TopicOutcomes {
         screen_(findings, settings.width) {}
 
   // The room of the channel records of the command file and of the help file.
-  void set_records(std::size_t command_record, std::size_t help_record);
+  // `long_help_record`: that of the help file in a directory of a long name; 0 for none.
+  void set_records(std::size_t command_record, std::size_t help_record,
+                   std::size_t long_help_record = 0);
 
   // A field read whole.
   void field(const Field& f);
@@ -53,6 +55,8 @@ class TopicOutcomes {
     TopicEntry entry;
     bool live = false;       // its lookup reaches its body and has not failed
     BodyRoom room;           // what its lookup holds while it prints the body
+    BodyRoom long_room;      // the same in a directory of a long name
+    bool long_told = false;  // a finding says where that lookup fails
     bool announced = false;  // its entry has been passed on
     bool false_end = false;  // its header was meant as the end marker
 
@@ -87,9 +91,10 @@ class TopicOutcomes {
   ScreenFindings screen_;
   NameIndex names_;
   SearchRoom search_;
-  std::size_t command_record_ = 0;  // the room of the command file's channel record
-  std::size_t help_record_ = 0;     // the room of the help file's channel record
-  bool unknown_failed_ = false;     // a finding says where an unknown name's lookup ends
+  std::size_t command_record_ = 0;    // the room of the command file's channel record
+  std::size_t help_record_ = 0;       // the room of the help file's channel record
+  std::size_t long_help_record_ = 0;  // the same in a directory of a long name
+  bool unknown_failed_ = false;       // a finding says where an unknown name's lookup ends
   Region region_ = Region::outside;
   Topic topic_;
   bool just_headed_ = false;      // the field before was a topic header

@@ -323,6 +323,15 @@ const CheckCase kCases[] = {
      "* DIR\r\n" + std::string(80, 'x') + "\r\n" + std::string(81, 'y') + "\r\n**\r\n",
      {"T.HLP:3:81: warning: this line is 81 characters: at width 80 it wraps onto the next line "
       "of the screen [wide-line]"}},
+    {"a line that fits only in a directory of a short name",
+     "* A\r\n" + std::string(30380, 'x') + "\r\n**\r\n",
+     {"T.HLP:2:1: warning: installed in a directory whose full name is 255 characters, the lookup "
+      "of 'A' ends here in error 14 'Out of string space'; check --dir PATH for the directory it "
+      "goes in [room-for-directory]",
+      "T.HLP:2:81: warning: this line is 30380 characters: at width 80 it wraps onto the next "
+      "line of the screen [wide-line]",
+      "T.HLP:3:1: warning: a lookup of a name of 61 bytes or more that the file does not hold "
+      "ends in error 14 'Out of string space' at line 2 [long-unknown-name]"}},
     {"a name too long for the answer's line",
      "* " + std::string(75, 'N') + "\r\nx\r\n**\r\n",
      {"T.HLP:1:1: warning: the name is 75 bytes: at width 80 the answer puts it on the line after "

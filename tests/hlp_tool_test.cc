@@ -446,6 +446,31 @@ TEST(Check, ShowsTheLineWithACaretOnATerminal) {
             "its own [cr-line-end]\n");
 }
 
+// The string space left for a long line depends on the installed
+// directory's name: --dir and --dir-length check for it, and without them a
+// line that a 255-character directory would fail on is a warning.
+TEST(Check, ChecksForTheDirectoryTheFileGoesIn) {
+  const ScratchDir dir;
+  dir.write("long.hlp", "* A\r\n" + std::string(30000, 'x') + "\r\n**\r\n");
+  const std::vector<std::string> quiet = {"check", "--ignore", "wide-line"};
+  const auto check = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = quiet;
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back("long.hlp");
+    return tool(dir, args);
+  };
+  EXPECT_EQ(check({}).output, "");
+  EXPECT_EQ(check({"--dir-length", "100"}).exit.status, 0);
+  const proc::Run deep = check({"--dir-length", "2017"});
+  EXPECT_EQ(deep.exit.status, 1);
+  EXPECT_TRUE(
+      deep.output.starts_with("long.hlp:2:1: error: the lookup of 'A' (line 1) prints 0 "
+                              "body lines, then ends here in error 14 'Out of string "
+                              "space' [topic-fails]\n"))
+      << deep.output;
+  EXPECT_EQ(check({"--dir", "/" + std::string(2016, 'd')}).output, deep.output);
+}
+
 struct Usage {
   std::vector<std::string> args;
   int status;
@@ -497,6 +522,11 @@ TEST(Tool, HelpVersionUsageAndExitStatuses) {
       {{"check", "--ignore", "lf-line-end", "bad.hlp"}, 1, true, true},
       {{"check", "--ignore", "no-such-finding", "ok.hlp"}, 2, false, true},
       {{"check", "--ignore"}, 2, false, true},
+      {{"check", "--dir", "/usr/share/loridex", "ok.hlp"}, 0, false, false},
+      {{"check", "--dir-length=2017", "ok.hlp"}, 0, false, false},
+      {{"check", "--dir-length", "0", "ok.hlp"}, 2, false, true},
+      {{"check", "--dir-length", "x", "ok.hlp"}, 2, false, true},
+      {{"check", "--dir"}, 2, false, true},
       {{"list", "ok.hlp"}, 0, true, false},
       {{"list", "ok.hlp", "bad.hlp"}, 2, false, true},
       {{"show", "ok.hlp"}, 2, false, true},
