@@ -467,5 +467,15 @@ TEST(CheckFindings, ListStatesNameTheLineTheyDependOn) {
   EXPECT_EQ(s.topics[3].state, "unreachable after the end marker at line 7");
 }
 
+// loridex-hlp(1) lists every finding by its name.
+TEST(CheckFindings, EveryNameIsInTheManualPage) {
+  std::ifstream in(LORIDEX_SOURCE_DIR "/docs/loridex-hlp.1", std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(page.empty());
+  for (const hlp::FindingKind& k : hlp::finding_kinds()) {
+    EXPECT_NE(page.find("\n.BR " + std::string(k.name) + " \""), std::string::npos) << k.name;
+  }
+}
+
 }  // namespace
 }  // namespace loridex::testing
