@@ -45,6 +45,7 @@ constexpr std::array kKinds = {
     FindingKind{"duplicate-topic", "a topic defined again, never printed"},
     FindingKind{"unnameable-topic", "a topic no command can name"},
     FindingKind{"name-too-long", "a topic name too long to be asked for"},
+    FindingKind{"accent-case", "a name with accented capitals, which small letters miss"},
     FindingKind{"long-name", "a name that puts itself on the line after 'Comando: '"},
     FindingKind{"header-after-header", "a header right after a header: the first answers empty"},
     FindingKind{"nbsp-before-star", "a no-break space ahead of '*' hides a header"},

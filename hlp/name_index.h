@@ -47,6 +47,9 @@ class NameIndex {
     if (slots_.size() != 0) __builtin_prefetch(&slots_[3 * home(h)]);
   }
 
+  // The line of a header of the name of hash h seen so far; 0 for none.
+  std::uint64_t line_of(std::uint64_t h) { return slots_.size() == 0 ? 0 : slot(h)[2]; }
+
   // The line of an earlier header of the name of hash h, or 0 after recording this one.
   std::uint64_t first_line(std::uint64_t h, std::uint64_t line) {
     if (4 * (used_ + 1) > 3 * count()) grow();

@@ -6,6 +6,7 @@
 #include "hlp/codepage.h"
 #include "hlp/finding_words.h"
 #include "hlp/header_advice.h"
+#include "hlp/name_spellings.h"
 #include "hlp/preview.h"
 #include "runtime/topic_header.h"
 
@@ -194,6 +195,7 @@ void TopicOutcomes::header(const Field& f) {
                    "duplicate-topic"});
     return;
   }
+  if (settings_.findings) spellings(f, name);
   // A name needs double quotes in the command file when the field rules
   // would change it; then a double quote inside it cannot be asked for.
   const bool quotes = needs_quotes(name);
@@ -242,6 +244,17 @@ void TopicOutcomes::header(const Field& f) {
   topic_.live = true;
   topic_.room.start(help_record_, f.value.size(), length);
   if (long_help_record_ != 0) topic_.long_room.start(long_help_record_, f.value.size(), length);
+}
+
+// A name with accented capitals, whose small-letter twin no earlier header names.
+void TopicOutcomes::spellings(const Field& f, std::string_view name) {
+  const auto missed = missed_spellings(name);
+  if (!missed || names_.line_of(NameIndex::hash(missed->lower)) != 0) return;
+  std::string m = "only a to z are folded to capitals in a lookup: " + quoted(missed->lower);
+  if (missed->capitalized != missed->lower) m += " and " + quoted(missed->capitalized);
+  m += " miss " + quoted(name) + "; add a twin topic '* " + printable(missed->lower) +
+       "' with the same body ahead of this one";
+  findings_.add(f.line, f.column, false, m, "accent-case");
 }
 
 void TopicOutcomes::header_shape(const Field& f, std::string_view name) {

@@ -78,6 +78,7 @@ class TopicOutcomes {
   void end_marker(const Field& f);
   void header(const Field& f);
   void header_shape(const Field& f, std::string_view name);
+  void spellings(const Field& f, std::string_view name);
   void header_after_end(const Field& f);
   void topic_fails(const Field& f, Error e, std::uint64_t printed);
   void announce();

@@ -332,6 +332,12 @@ const CheckCase kCases[] = {
       "line of the screen [wide-line]",
       "T.HLP:3:1: warning: a lookup of a name of 61 bytes or more that the file does not hold "
       "ends in error 14 'Out of string space' at line 2 [long-unknown-name]"}},
+    {"a name with accented capitals",
+     "* A\x80\xC7O\r\nx\r\n**\r\n",
+     {"T.HLP:1:1: warning: only a to z are folded to capitals in a lookup: 'a\xC3\xA7\xC3\xA3o' "
+      "and "
+      "'A\xC3\xA7\xC3\xA3o' miss 'A\xC3\x87\xC3\x83O'; add a twin topic '* a\xC3\xA7\xC3\xA3o' "
+      "with the same body ahead of this one [accent-case]"}},
     {"a name too long for the answer's line",
      "* " + std::string(75, 'N') + "\r\nx\r\n**\r\n",
      {"T.HLP:1:1: warning: the name is 75 bytes: at width 80 the answer puts it on the line after "
@@ -390,6 +396,9 @@ const CheckCase kCorrect[] = {
      "* COPIAR\r\nCopia arquivos. N\xC6o pergunta.\r\n"
      "Informa\x87\xE4"
      "es do comando; op\x87\xC6o /P.\r\n**\r\n",
+     {}},
+    {"a name with accented capitals after its twin",
+     "* a\x87\xC6o\r\nx\r\n* A\x80\xC7O\r\nx\r\n**\r\n",
      {}},
     {"lower-case headers", "* copiar\r\nx\r\n* ren\r\ny\r\n**\r\n", {}},
     {"spaces after the end marker", "* T\r\nx\r\n**   \r\n", {}},
