@@ -80,13 +80,13 @@ void TopicOutcomes::field(const Field& f) {
     findings_.add({f.line, f.column, false,
                    "this line lies outside every topic and is never printed", "outside-topic"});
   }
-  if (settings_.findings) shapes_.quotes(f, region_);
+  if (settings_.findings && !dead_) shapes_.quotes(f, region_);
   shapes_.remember(f);
 }
 
 // What a comma, or text after a closing quote, makes of the rest of the line.
 void TopicOutcomes::shape_findings_before(const Field& f) {
-  if (settings_.findings) shapes_.after_previous(f, region_, just_headed_, topic_.entry.name);
+  if (settings_.findings && !dead_) shapes_.after_previous(f, region_, just_headed_, topic_.entry.name);
   just_headed_ = false;
 }
 
@@ -103,6 +103,9 @@ void TopicOutcomes::search(const Field& f) {
 }
 
 void TopicOutcomes::body_line(const Field& f) {
+  // Past a field that every lookup fails on, nothing is printed: the body
+  // lines are not counted, and what they would print is no finding.
+  if (dead_) return;
   ++topic_.entry.body_lines;
   if (settings_.findings) {
     shapes_.quotes(f, region_);
@@ -174,7 +177,7 @@ void TopicOutcomes::header(const Field& f) {
   const std::string_view name = topic_name(f.value);
   const std::size_t length = name.size();
   if (settings_.findings) {
-    const bool after_header = region_was_body_ && topic_.entry.body_lines == 0;
+    const bool after_header = region_was_body_ && topic_.entry.body_lines == 0 && !dead_;
     screen_.topic_begins(f, after_header, topic_.entry.name, topic_.entry.line);
   }
   topic_.reset(f.line, name);
@@ -296,7 +299,6 @@ void TopicOutcomes::read_failed(const Field& f, const ReadFailure& failure) {
     topic_fails(f, reading_error(failure.error, failure.need, topic_.room.held()),
                 topic_.entry.body_lines);
   }
-  if (region_ == Region::body) ++topic_.entry.body_lines;
   if (!unknown_failed_) {
     unknown_failed_ = true;
     const Error e = reading_error(failure.error, failure.need, search_held + kUnknownCommand);

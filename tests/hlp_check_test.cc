@@ -465,6 +465,27 @@ TEST(CheckFindings, EveryVectorScanFindsWhatThePlainScanFinds) {
   }
 }
 
+// Past a quoted field that no lookup can read, the lines inside it give no
+// findings of their own, and the body lines counted are those printed.
+TEST(CheckFindings, NoCascadeAfterAFieldThatCannotBeRead) {
+  std::string help = "* A\r\nx\r\n\"";
+  for (int i = 0; i < 1500; ++i) help += "linha " + std::to_string(i) + ", com virgula\r\n";
+  help += "fim\"\r\ny\r\n* B\r\nz\r\n**\r\n";
+  const Checked s = scan(help);
+  EXPECT_EQ(s.findings,
+            (std::vector<std::string>{
+                "T.HLP:3:1: error: the lookup of 'A' (line 1) prints 1 body lines, then ends here "
+                "in " +
+                    kSearchFull + " [topic-fails]",
+                "T.HLP:3:1: error: a lookup of a name that the file does not hold ends here in " +
+                    kSearchFull + " [unknown-name-fails]",
+                "T.HLP:1505:1: error: the lookup of 'B' ends in " + kSearchFull +
+                    " at line 3, before it reaches this topic [topic-unreached]"}));
+  ASSERT_EQ(s.topics.size(), 2u);
+  EXPECT_EQ(s.topics[0].body_lines, 1u);
+  EXPECT_EQ(s.topics[1].body_lines, 0u);
+}
+
 TEST(CheckFindings, ListStatesNameTheLineTheyDependOn) {
   const Checked s = scan("* DIR\r\nx\r\ny\r\n* dir\r\nz\r\n* ONE\r\n**\r\n* LATE\r\n");
   ASSERT_EQ(s.topics.size(), 4u);
