@@ -45,6 +45,12 @@ std::size_t line_end(std::string_view text, std::size_t at, std::string_view end
 }  // namespace
 
 void Converter::feed(std::string_view piece, std::string& out, std::vector<Diagnostic>& found) {
+  // A UTF-16 byte-order mark says the encoding, which is no UTF-8 at all.
+  if (to_cp850_ && !started_ && options_.from == Encoding::utf8 && waiting_.empty() &&
+      piece.size() >= 2 && (piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF"))) {
+    options_.from = piece[0] == '\xFF' ? Encoding::utf16le : Encoding::utf16be;
+    decoder_ = SourceDecoder(options_.from);
+  }
   if (!to_cp850_ || options_.from == Encoding::utf8) {
     feed_utf8(piece, out, found);
     return;

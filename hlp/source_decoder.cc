@@ -23,7 +23,6 @@ void SourceDecoder::feed(std::string_view piece, std::string& out) {
     }
     return;
   }
-  const bool little = from_ == Encoding::utf16le;
   std::string joined;
   if (!waiting_.empty()) {
     joined = waiting_ + std::string(piece);
@@ -34,10 +33,13 @@ void SourceDecoder::feed(std::string_view piece, std::string& out) {
   for (; at + 2 <= piece.size(); at += 2) {
     const auto b0 = static_cast<std::uint8_t>(piece[at]);
     const auto b1 = static_cast<std::uint8_t>(piece[at + 1]);
+    const bool little = from_ == Encoding::utf16le;
     const auto u = static_cast<char16_t>(little ? b0 | b1 << 8 : b1 | b0 << 8);
     if (!started_) {
       started_ = true;
-      if (u == 0xFEFF) {
+      // A byte-order mark says the byte order, whichever was assumed.
+      if (u == 0xFEFF || u == 0xFFFE) {
+        if (u == 0xFFFE) from_ = little ? Encoding::utf16be : Encoding::utf16le;
         dropped_mark_ = true;
         continue;
       }

@@ -40,6 +40,7 @@ const std::string kSource =
 struct Source {
   const char* iconv_name;         // as iconv names it
   std::vector<std::string> from;  // as loridex-hlp is told it
+  std::string mark = "";          // put ahead of what iconv writes
 };
 
 TEST(ConvertEncodings, EachSourceBecomesWhatIconvMakesOfIt) {
@@ -53,7 +54,10 @@ TEST(ConvertEncodings, EachSourceBecomesWhatIconvMakesOfIt) {
   const Source kSources[] = {
       {"UTF-8", {}},
       {"UTF-8", {"--from", "utf-8"}},
-      {"UTF-16", {"--from", "utf-16"}},  // with a byte-order mark
+      {"UTF-16", {"--from", "utf-16"}},                // with a byte-order mark
+      {"UTF-16", {}},                                  // found by its byte-order mark
+      {"UTF-16BE", {"--from", "utf-16"}, "\xFE\xFF"},  // big-endian, as its mark says
+      {"UTF-16BE", {}, "\xFE\xFF"},
       {"UTF-16LE", {"--from=utf-16"}},
       {"UTF-16BE", {"--from", "utf-16be"}},
       {"WINDOWS-1252", {"--from", "windows-1252"}},
@@ -61,7 +65,7 @@ TEST(ConvertEncodings, EachSourceBecomesWhatIconvMakesOfIt) {
   };
   for (const Source& s : kSources) {
     SCOPED_TRACE(s.iconv_name);
-    dir.write("src.txt", iconv(dir, "UTF-8", s.iconv_name, "ref.txt"));
+    dir.write("src.txt", s.mark + iconv(dir, "UTF-8", s.iconv_name, "ref.txt"));
     std::vector<std::string> args = {"convert", "--to-cp850"};
     args.insert(args.end(), s.from.begin(), s.from.end());
     args.push_back("src.txt");
