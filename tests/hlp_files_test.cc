@@ -391,7 +391,7 @@ TEST(HelpInputKinds, AFileAppendedToWhileItIsReadIsReadAsItWas) {
   const proc::Run appended = proc::run_redirected(
       dir.path(), small_files, {"sh", "-c", "exec \"$0\" check grows.hlp >>grows.hlp", kTool});
   ASSERT_FALSE(appended.exit.hung);
-  EXPECT_EQ(appended.exit.status, 1);
+  EXPECT_EQ(appended.exit.status, 0) << "warnings alone do not fail a check";
   std::string expected = plain.output;
   for (std::size_t at = 0; (at = expected.find("same.hlp:", at)) != std::string::npos;) {
     expected.replace(at, 8, "grows.hlp");
@@ -408,7 +408,7 @@ TEST(HelpInputKinds, AFileAppendedToWhileItIsReadIsReadAsItWas) {
   EXPECT_EQ(converted.exit.status, 0) << converted.errors;
   std::string utf8;
   for (int i = 0; i < 300'000; ++i) utf8 += "\xC3\xA7";
-  EXPECT_TRUE(dir.entries().at("text.hlp") == cp850 + utf8 + "\r\n");
+  EXPECT_TRUE(dir.entries().at("text.hlp") == cp850 + utf8 + "\n");
 }
 
 // Standard input is read where it is a file or a pipe, and refused where it
@@ -429,8 +429,8 @@ TEST(HelpInputKinds, StandardInputIsAFileAPipeOrRefused) {
   };
   const Case cases[] = {
       {"<ok.hlp", "list -", 0, "1\tDIR\t1\tfound\n"},
-      {"<ok.hlp", "convert --to-utf8 -", 0, help},
-      {"<ok.hlp", "convert --to-utf8 -o - -", 0, help},
+      {"<ok.hlp", "convert --to-utf8 -", 0, "* DIR\nlists\n**\n"},
+      {"<ok.hlp", "convert --to-utf8 -o - -", 0, "* DIR\nlists\n**\n"},
       {"<ok.hlp", "check -", 0, ""},
       {"</dev/zero", "check -", 2, ""},
       {"</dev/zero", "convert --to-utf8 -", 2, ""},
