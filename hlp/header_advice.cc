@@ -37,6 +37,14 @@ std::size_t command_word(std::string_view text) {
 
 std::optional<HeaderAdvice> header_advice(std::string_view value) {
   const std::string_view name = topic_name(value);
+  // Most headers are '* ' and a name of one word without a no-break space.
+  if (value[1] == ' ' && value.back() != '*') {
+    bool plain = true;
+    for (const char c : name) {
+      plain = plain && c != ' ' && c != '\t' && c != '\xFF';
+    }
+    if (plain) return std::nullopt;
+  }
   if (value.starts_with("**")) {
     return HeaderAdvice{"end-marker-bytes", 2,
                         "delete the bytes after the end marker '**': with them the line is the "

@@ -72,6 +72,7 @@ bool BodyRoom::take(std::size_t value, std::size_t need) {
   const std::size_t cut = base_ + room(value) + (value == 0 ? 0 : room(1));
   if (reading > kCapacity || cut > kCapacity) return false;
   previous_ = room(value);
+  slack_ = kCapacity - std::max(reading, cut);
   return true;
 }
 

@@ -93,10 +93,14 @@ class BodyRoom {
   bool take(std::size_t value, std::size_t need);
   // The room held while the next field is read.
   std::size_t held() const { return base_ + previous_; }
+  // The room the field taken last left to spare: a record larger by more
+  // than this would not have let it fit.
+  std::size_t slack() const { return slack_; }
 
  private:
   std::size_t base_ = 0;      // held besides the body field
   std::size_t previous_ = 0;  // the room of the last body field (the command at first)
+  std::size_t slack_ = 0;
 };
 
 }  // namespace loridex::hlp

@@ -40,8 +40,7 @@ void ScreenFindings::no_break_space(const Field& f, std::string_view topic) {
   }
 }
 
-void ScreenFindings::body_line(const Field& f, bool line_start, std::string_view topic) {
-  if (!line_start) return;
+void ScreenFindings::findings_of(const Field& f, std::string_view topic) {
   if (!f.value.empty() && static_cast<std::uint8_t>(f.value[0]) == 0xFF) no_break_space(f, topic);
   if (!f.quoted && !f.tab_quote && !f.value.empty() && f.value[0] == '#') {
     std::string& m = message_;

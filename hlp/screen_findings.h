@@ -22,9 +22,19 @@ class ScreenFindings {
   void topic_begins(const Field& header, bool after_header, std::string_view previous,
                     std::uint64_t previous_line);
   // A body line of the topic `topic`; `line_start` when it begins its line.
-  void body_line(const Field& f, bool line_start, std::string_view topic);
+  // Most lines give no finding: they are told apart here, inline.
+  void body_line(const Field& f, bool line_start, std::string_view topic) {
+    if (!line_start) return;
+    const bool marked = !f.value.empty() && (f.value[0] == '#' || f.value[0] == '\xFF');
+    const bool indented = !indent_told_ && f.column > f.start_column;
+    if (marked || indented || f.value.size() > static_cast<std::size_t>(width_)) {
+      findings_of(f, topic);
+    }
+  }
 
  private:
+  // The findings of a body line that begins its line and may have one.
+  void findings_of(const Field& f, std::string_view topic);
   void no_break_space(const Field& f, std::string_view topic);
 
   Findings& findings_;

@@ -38,7 +38,6 @@ void TopicOutcomes::Topic::reset(std::uint64_t line, std::string_view name) {
   entry.printed = 0;
   live = false;
   room = {};
-  long_room = {};
   long_told = false;
   announced = false;
   false_end = false;
@@ -86,7 +85,8 @@ void TopicOutcomes::field(const Field& f) {
 
 // What a comma, or text after a closing quote, makes of the rest of the line.
 void TopicOutcomes::shape_findings_before(const Field& f) {
-  if (settings_.findings && !dead_) shapes_.after_previous(f, region_, just_headed_, topic_.entry.name);
+  if (settings_.findings && !dead_)
+    shapes_.after_previous(f, region_, just_headed_, topic_.entry.name);
   just_headed_ = false;
 }
 
@@ -114,8 +114,8 @@ void TopicOutcomes::body_line(const Field& f) {
   if (!topic_.live) return;
   if (!topic_.room.take(f.value.size(), f.need)) {
     topic_fails(f, Error::out_of_string_space, topic_.entry.body_lines - 1);
-  } else if (long_help_record_ != 0 && !topic_.long_told &&
-             !topic_.long_room.take(f.value.size(), f.need)) {
+  } else if (long_help_record_ > help_record_ && !topic_.long_told &&
+             topic_.room.slack() < long_help_record_ - help_record_) {
     topic_.long_told = true;
     findings_.add({f.line, f.column, false,
                    "installed in a directory whose full name is " +
@@ -246,7 +246,6 @@ void TopicOutcomes::header(const Field& f) {
   }
   topic_.live = true;
   topic_.room.start(help_record_, f.value.size(), length);
-  if (long_help_record_ != 0) topic_.long_room.start(long_help_record_, f.value.size(), length);
 }
 
 // A name with accented capitals, whose small-letter twin no earlier header names.

@@ -55,8 +55,7 @@ class TopicOutcomes {
     TopicEntry entry;
     bool live = false;       // its lookup reaches its body and has not failed
     BodyRoom room;           // what its lookup holds while it prints the body
-    BodyRoom long_room;      // the same in a directory of a long name
-    bool long_told = false;  // a finding says where that lookup fails
+    bool long_told = false;  // a finding says where its lookup fails in a long directory
     bool announced = false;  // its entry has been passed on
     bool false_end = false;  // its header was meant as the end marker
 
