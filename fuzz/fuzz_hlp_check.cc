@@ -42,11 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::erase(without_nuls, '\0');
   if (without_nuls.find(" in module ") != std::string::npos) return 0;
 
-  loridex::testing::Scanned c;
   hlp::ScanSettings settings;
   settings.directory = directory;
   std::string problem;
-  FUZZ_EXPECT(loridex::testing::scan_bytes(help, settings, c, problem), "the scan failed", problem);
+  // The check as an author runs it, which may read the bytes as another
+  // encoding's and check their conversion: it must end, whatever they are.
+  loridex::testing::Scanned checked_source;
+  FUZZ_EXPECT(loridex::testing::scan_bytes(help, settings, checked_source, problem),
+              "the check failed", problem);
+  // The pass over the bytes as loridex reads them, whose outcomes are held
+  // to whole runs.
+  loridex::testing::Scanned c;
+  FUZZ_EXPECT(loridex::testing::scan_bytes(help, settings, c, problem, true), "the scan failed",
+              problem);
 
   bool unknown_is_a_topic = false;
   int checked = 0;

@@ -319,12 +319,15 @@ void TopicOutcomes::end_of_file(std::uint64_t line, std::uint64_t column) {
   // A line meant as the end marker has said that the file has none.
   const bool told = region_ == Region::body && topic_.false_end;
   if (region_ == Region::body) {
-    if (topic_.live && !told) {
+    const bool ran_to_end = topic_.live;
+    if (ran_to_end) {
       topic_.live = false;
       topic_.entry.error = static_cast<int>(Error::input_past_end_of_file);
       topic_.entry.printed = topic_.entry.body_lines;
       topic_.entry.state =
           error_words(Error::input_past_end_of_file) + " at line " + std::to_string(line);
+    }
+    if (ran_to_end && !told) {
       findings_.add({line, column, true,
                      "the body of " + quoted(topic_.entry.name) + " (line " +
                          std::to_string(topic_.entry.line) +

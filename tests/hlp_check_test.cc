@@ -495,6 +495,12 @@ TEST(CheckFindings, ListStatesNameTheLineTheyDependOn) {
   EXPECT_EQ(s.topics[2].state, "found");
   EXPECT_EQ(s.topics[2].body_lines, 0u);
   EXPECT_EQ(s.topics[3].state, "unreachable after the end marker at line 7");
+  // A line meant as the end marker says so in one finding, and the topic
+  // the reader makes of it still ends as its lookup does.
+  const Checked meant = scan("* DIR\r\nx\r\n**\t\r\n");
+  ASSERT_EQ(meant.topics.size(), 2u);
+  EXPECT_EQ(meant.topics[1].error, 62);
+  EXPECT_EQ(meant.findings.size(), 1u);
 }
 
 // loridex-hlp(1) lists every finding by its name.

@@ -21,17 +21,20 @@ struct Scanned final : hlp::ScanSink {
   void topic(const hlp::TopicEntry& t) override { topics.push_back(t); }
 };
 
-// Scans `bytes` as a help file with the given settings into `s`; false, with
-// `problem` set, when the scan fails.
+// Checks `bytes` as a help file with the given settings into `s`, as the
+// check does (a source in another encoding checked as its conversion), or
+// `as_they_are`, as loridex reads them; false, with `problem` set, when the
+// scan fails.
 inline bool scan_bytes(std::string_view bytes, const hlp::ScanSettings& settings, Scanned& s,
-                       std::string& problem) {
+                       std::string& problem, bool as_they_are = false) {
   std::string copy(bytes);
   std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
   if (f == nullptr) {
     problem = "fmemopen failed";
     return false;
   }
-  const bool scanned = hlp::check_source(f, settings, s, problem);
+  const bool scanned = as_they_are ? hlp::scan_help_file(f, settings, s, problem)
+                                   : hlp::check_source(f, settings, s, problem);
   std::fclose(f);
   return scanned;
 }
