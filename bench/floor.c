@@ -22,8 +22,15 @@
 typedef unsigned long size_t;
 typedef long ssize_t;
 
-enum { SYS_read = 0, SYS_write = 1, SYS_open = 2, SYS_close = 3, SYS_exit = 60,
-       SYS_unlink = 87, SYS_getdents64 = 217 };
+enum {
+  SYS_read = 0,
+  SYS_write = 1,
+  SYS_open = 2,
+  SYS_close = 3,
+  SYS_exit = 60,
+  SYS_unlink = 87,
+  SYS_getdents64 = 217
+};
 enum { O_RDONLY = 0, O_DIRECTORY = 0200000, O_CLOEXEC = 02000000 };
 
 static long sys3(long n, long a, long b, long c) {

@@ -31,8 +31,7 @@ const StepCase kStepCases[] = {
     {"a one-byte name: its capitals", 3, true, 0, room(3) + 2 * room(1)},
     {"a name cut while a long one is held", 10, true, 300, room(10) + 300 + room(8)},
     {"the longest header read whole", 254, true, 0, room(254) + 2 * room(252)},
-    {"the longest header after the longest name", 254, true, room(252),
-     room(254) + 2 * room(252)},
+    {"the longest header after the longest name", 254, true, room(252), room(254) + 2 * room(252)},
     {"the longest plain line", 254, false, room(252), room(254) + room(252) + room(1)},
 };
 
