@@ -32,19 +32,19 @@
 #include "tests/child_process.h"
 #include "tests/error_report.h"
 #include "tests/expected_answer.h"
+#include "tests/request_files.h"
 #include "tests/scratch_dir.h"
 
 namespace loridex::testing {
 namespace {
 
-using answer::found;
 using Entries = std::map<std::string, std::string>;
 
-const std::string kHelp = "* COPY\r\ncopies\r\n* DIR\r\nlists\r\n**\r\n";
-const std::string kDir = "dir\r\n";
-const std::string kCopy = "copy\r\n";
-const std::string kDirAnswer = found("DIR", {"lists"});
-const std::string kCopyAnswer = found("COPY", {"copies"});
+using requests::kCopy;
+using requests::kCopyAnswer;
+using requests::kDir;
+using requests::kDirAnswer;
+using requests::kHelp;
 const std::string kGoneAtDelete = error_report("File not found", site::delete_command);
 const std::string kGoneAtOpen = error_report("File not found", site::open_command);
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/child_process.h"
+#include "tests/entry_kinds.h"
 #include "tests/scratch_dir.h"
 
 namespace loridex::testing {
@@ -42,29 +43,7 @@ const std::string kText = "* CAF\xC3\x89\nbody\n**\n";
 const std::string kConverted = "* CAF\x90\r\nbody\r\n**\r\n";
 const std::string kOld = "old\r\n";
 
-// What each entry of a directory is: a regular file's bytes, or its kind.
-// Nothing but regular files is opened, so a FIFO cannot hold the look.
-Entries kinds(const std::string& dir) {
-  Entries found;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    const auto status = e.symlink_status();
-    if (std::filesystem::is_symlink(status)) {
-      found[name] = "<link to " + std::filesystem::read_symlink(e.path()).string() + ">";
-    } else if (std::filesystem::is_fifo(status)) {
-      found[name] = "<fifo>";
-    } else if (std::filesystem::is_character_file(status)) {
-      found[name] = "<device>";
-    } else if (std::filesystem::is_directory(status)) {
-      found[name] = "<directory>";
-    } else {
-      const int fd = open(e.path().c_str(), O_RDONLY);
-      found[name] = proc::read_all(fd);
-      close(fd);
-    }
-  }
-  return found;
-}
+Entries kinds(const std::string& dir) { return entry_kinds(dir); }
 
 struct stat stat_of(const std::string& path) {
   struct stat st {};

@@ -23,44 +23,23 @@
 #include "platform/platform-posix.h"
 #include "tests/case_name.h"
 #include "tests/child_process.h"
+#include "tests/entry_kinds.h"
 #include "tests/error_report.h"
 #include "tests/expected_answer.h"
+#include "tests/request_files.h"
 #include "tests/scratch_dir.h"
 
 namespace loridex::testing {
 namespace {
 
-using answer::found;
 using Entries = std::map<std::string, std::string>;
 
-const std::string kHelp = "* COPY\r\ncopies\r\n* DIR\r\nlists\r\n**\r\n";
-const std::string kDir = "dir\r\n";
-const std::string kCopy = "copy\r\n";
-const std::string kDirAnswer = found("DIR", {"lists"});
+using requests::kCopy;
+using requests::kDir;
+using requests::kDirAnswer;
+using requests::kHelp;
 
-// What each entry of a directory is: a regular file's bytes, or its kind.
-// Nothing but regular files is opened, so a FIFO cannot hold the look.
-Entries kinds(const std::string& dir) {
-  Entries found;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    const auto status = e.symlink_status();
-    if (std::filesystem::is_symlink(status)) {
-      found[name] = "<link to " + std::filesystem::read_symlink(e.path()).string() + ">";
-    } else if (std::filesystem::is_fifo(status)) {
-      found[name] = "<fifo>";
-    } else if (std::filesystem::is_socket(status)) {
-      found[name] = "<socket>";
-    } else if (std::filesystem::is_regular_file(status)) {
-      const int fd = open(e.path().c_str(), O_RDONLY);
-      found[name] = proc::read_all(fd);
-      close(fd);
-    } else {
-      found[name] = "<other>";
-    }
-  }
-  return found;
-}
+Entries kinds(const std::string& dir) { return entry_kinds(dir); }
 
 // A socket bound at `path`; the descriptor stays open until the test ends.
 int bound_socket(const std::string& path) {
