@@ -1,8 +1,9 @@
-// Files on a POSIX host. Names are looked up by scanning each directory, since
-// the letters a to z match in either case. Among entries that differ only in
-// case the first in byte order is taken, whatever the spelling asked for, so
-// that two spellings of one name always reach the same file: the command file
-// read under one spelling is the one deleted under another. A directory that
+// Files on a POSIX host. The letters a to z match in either case. Among
+// entries that differ only in case the first in byte order is taken, whatever
+// the spelling asked for, so that two spellings of one name always reach the
+// same file: the command file read under one spelling is the one deleted under
+// another. The spelling in capitals comes first in byte order, so it is looked
+// at directly, and the directory is scanned only without it. A directory that
 // may be searched but not listed is asked for the spellings it can answer: the
 // name as given, then in capitals, then in small letters.
 //
