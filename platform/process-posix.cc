@@ -115,8 +115,8 @@ struct sigaction handler_of(void (*handler)(int), int flags) {
 
 // The signals whose default action ends the process and that a handler may
 // catch, besides SIGINT and SIGQUIT, which break checking ignores, and
-// SIGPIPE and SIGXFSZ, which device failures turn into error codes once they
-// are caught.
+// SIGPIPE, which device failures ignore. SIGXFSZ is ignored the same way once
+// device failures are caught; end_on then leaves it so.
 constexpr int kEndingSignals[] = {
     SIGTERM,   SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,
 #ifdef SIGPWR
