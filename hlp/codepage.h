@@ -9,6 +9,9 @@
 
 namespace loridex::hlp {
 
+// The bytes of U+FEFF in UTF-8, the byte-order mark some editors write first.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // One UTF-8 sequence: its code point and its length in bytes; length 0 when the
 // bytes at that place are not a well-formed sequence.
 struct Utf8Char {

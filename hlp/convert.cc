@@ -9,8 +9,6 @@ namespace loridex::hlp {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::string code_point_name(char32_t cp) {
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
@@ -152,6 +150,10 @@ std::size_t Converter::from_utf8(std::string_view text, std::size_t at, bool las
     if (options_.go_on) out += '?';
     return ch.length == 0 ? 1 : ch.length;
   }
+  if (ch.code_point == 0xFEFF) {
+    middle_byte_order_mark(text.substr(at + ch.length), found);
+    return ch.length;
+  }
   const int b = cp850_byte(ch.code_point);
   if (b < 0) {
     found.push_back({line_, column_, true,
@@ -165,6 +167,28 @@ std::size_t Converter::from_utf8(std::string_view text, std::size_t at, bool las
     out += static_cast<char>(b);
   }
   return ch.length;
+}
+
+// A byte-order mark past the start, as where a file saved with one was
+// joined to another: dropped, since code page 850 has no byte for it and its
+// UTF-8 bytes read as code page 850 would hide a header that follows.
+void Converter::middle_byte_order_mark(std::string_view after,
+                                       std::vector<Diagnostic>& found) const {
+  std::string message = "byte-order mark in the middle of the file dropped";
+  if (!after.empty() && after[0] == '*') {
+    message += ": its bytes, read as code page 850, would hide the header '";
+    for (const char c : after.substr(0, after.find_first_of("\r\n"))) {
+      if (static_cast<unsigned char>(c) >= 0x20) {
+        message += c;
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+        message += hex;
+      }
+    }
+    message += "' after it";
+  }
+  found.push_back({line_, column_, false, std::move(message), "byte-order-mark"});
 }
 
 void Converter::mapped_warnings(char32_t c, std::vector<Diagnostic>& found) const {

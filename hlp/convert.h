@@ -60,6 +60,8 @@ class Converter {
   SourceDecoder decoder_;
   // The warnings about a character that has a byte but surprises as one.
   void mapped_warnings(char32_t c, std::vector<Diagnostic>& found) const;
+  // The warning of a byte-order mark past the start; `after`: the text after it.
+  void middle_byte_order_mark(std::string_view after, std::vector<Diagnostic>& found) const;
 
   std::string decoded_;  // a piece decoded to UTF-8, its memory kept
   bool told_mark_ = false;

@@ -1,5 +1,6 @@
 #include "hlp/screen_findings.h"
 
+#include "hlp/codepage.h"
 #include "hlp/finding_words.h"
 #include "runtime/topic_header.h"
 
@@ -40,8 +41,38 @@ void ScreenFindings::no_break_space(const Field& f, std::string_view topic) {
   }
 }
 
+// A line that begins with the bytes of a UTF-8 byte-order mark, as where a
+// file saved with one was joined to the end of another: the reader takes
+// them as text, so ahead of '*' they hide the header that follows.
+void ScreenFindings::byte_order_mark(const Field& f, std::string_view topic) {
+  const std::string_view rest = f.value.substr(kByteOrderMark.size());
+  std::string& m = message_;
+  m.clear();
+  m += "a byte-order mark (bytes EF BB BF, shown as "sv;
+  append_quoted(m, kByteOrderMark);
+  if (!is_topic_header(rest)) {
+    m += ") begins this line and is printed with it; delete it"sv;
+    findings_.add(f.line, f.column, false, m, "byte-order-mark");
+    return;
+  }
+  m += ") ahead of '*': this line is no header, and "sv;
+  if (topic_name(rest).empty()) {
+    m += "the end marker "sv;
+    append_quoted(m, rest);
+    m += " is lost into the body of "sv;
+  } else {
+    m += "the topic "sv;
+    append_quoted(m, topic_name(rest));
+    m += " is lost into the body of "sv;
+  }
+  append_quoted(m, topic);
+  m += "; delete the mark"sv;
+  findings_.add(f.line, f.column, true, m, "byte-order-mark");
+}
+
 void ScreenFindings::findings_of(const Field& f, std::string_view topic) {
   if (!f.value.empty() && static_cast<std::uint8_t>(f.value[0]) == 0xFF) no_break_space(f, topic);
+  if (f.value.starts_with(kByteOrderMark)) byte_order_mark(f, topic);
   if (!f.quoted && !f.tab_quote && !f.value.empty() && f.value[0] == '#') {
     std::string& m = message_;
     m.clear();

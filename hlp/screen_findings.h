@@ -25,7 +25,8 @@ class ScreenFindings {
   // Most lines give no finding: they are told apart here, inline.
   void body_line(const Field& f, bool line_start, std::string_view topic) {
     if (!line_start) return;
-    const bool marked = !f.value.empty() && (f.value[0] == '#' || f.value[0] == '\xFF');
+    const bool marked =
+        !f.value.empty() && (f.value[0] == '#' || f.value[0] == '\xFF' || f.value[0] == '\xEF');
     const bool indented = !indent_told_ && f.column > f.start_column;
     if (marked || indented || f.value.size() > static_cast<std::size_t>(width_)) {
       findings_of(f, topic);
@@ -36,6 +37,7 @@ class ScreenFindings {
   // The findings of a body line that begins its line and may have one.
   void findings_of(const Field& f, std::string_view topic);
   void no_break_space(const Field& f, std::string_view topic);
+  void byte_order_mark(const Field& f, std::string_view topic);
 
   Findings& findings_;
   int width_;

@@ -167,12 +167,12 @@ bool check_source(std::FILE* file, const ScanSettings& settings, ScanSink& sink,
   }
   OwnedFile copy = converted_copy(file, verdict.encoding, before, problem);
   if (!copy) return false;
-  // The byte-order mark that the conversion drops is said by the encoding's
-  // finding; the line ends and control bytes it keeps, the check of the
-  // converted text finds.
+  // The byte-order mark that the conversion drops at the start is said by
+  // the encoding's finding (one past the start keeps its own); the line ends
+  // and control bytes it keeps, the check of the converted text finds.
   std::erase_if(before, [](const Diagnostic& d) {
-    return d.name == "byte-order-mark" || d.name == "cr-line-end" || d.name == "cr-cr-lf" ||
-           d.name == "control-char";
+    return (d.name == "byte-order-mark" && d.line == 1 && d.column == 1) ||
+           d.name == "cr-line-end" || d.name == "cr-cr-lf" || d.name == "control-char";
   });
   MergingSink merged(sink, std::move(before));
   const bool read = scan_help_file(copy.get(), settings, merged, problem);

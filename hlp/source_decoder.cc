@@ -10,16 +10,39 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
+void SourceDecoder::byte(std::uint8_t b, std::string& out) const {
+  if (b < 0x80) {
+    out += static_cast<char>(b);
+    return;
+  }
+  const char32_t ch = from_ == Encoding::latin1 ? b : windows1252_char(b);
+  out += utf8_of(ch == 0 ? kReplacement : ch);
+}
+
 void SourceDecoder::feed(std::string_view piece, std::string& out) {
   if (from_ == Encoding::windows1252 || from_ == Encoding::latin1) {
-    for (const char c : piece) {
-      const auto b = static_cast<std::uint8_t>(c);
-      if (b < 0x80) {
-        out += c;
-        continue;
+    std::string joined;
+    if (!waiting_.empty()) {
+      joined = waiting_ + std::string(piece);
+      piece = joined;
+      waiting_.clear();
+    }
+    for (std::size_t at = 0; at < piece.size(); ++at) {
+      // The bytes of a UTF-8 byte-order mark, where a file saved with one
+      // was joined to this one, stand for the mark, not for three letters.
+      if (piece[at] == kByteOrderMark[0]) {
+        const std::string_view rest = piece.substr(at);
+        if (rest.starts_with(kByteOrderMark)) {
+          out += kByteOrderMark;
+          at += kByteOrderMark.size() - 1;
+          continue;
+        }
+        if (kByteOrderMark.starts_with(rest)) {
+          waiting_ = rest;
+          return;
+        }
       }
-      const char32_t ch = from_ == Encoding::latin1 ? b : windows1252_char(b);
-      out += utf8_of(ch == 0 ? kReplacement : ch);
+      byte(static_cast<std::uint8_t>(piece[at]), out);
     }
     return;
   }
@@ -69,7 +92,11 @@ void SourceDecoder::unit(char16_t u, std::string& out) {
 }
 
 void SourceDecoder::finish(std::string& out) {
-  if (high_ != 0 || !waiting_.empty()) out += utf8_of(kReplacement);
+  if (from_ == Encoding::windows1252 || from_ == Encoding::latin1) {
+    for (const char c : waiting_) byte(static_cast<std::uint8_t>(c), out);
+  } else if (high_ != 0 || !waiting_.empty()) {
+    out += utf8_of(kReplacement);
+  }
   high_ = 0;
   waiting_.clear();
 }

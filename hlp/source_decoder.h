@@ -16,7 +16,8 @@ class SourceDecoder {
  public:
   explicit SourceDecoder(Encoding from) : from_(from) {}
   // Appends the UTF-8 of `piece` to `out`; a code unit split between pieces
-  // waits for the next. A UTF-16 byte-order mark at the start is dropped.
+  // waits for the next. A UTF-16 byte-order mark at the start is dropped;
+  // the bytes of a UTF-8 one in single-byte text become U+FEFF.
   void feed(std::string_view piece, std::string& out);
   // The end of the text: a byte left over becomes U+FFFD.
   void finish(std::string& out);
@@ -25,11 +26,13 @@ class SourceDecoder {
 
  private:
   void unit(char16_t u, std::string& out);
+  // Appends the UTF-8 of one byte of single-byte text.
+  void byte(std::uint8_t b, std::string& out) const;
 
   Encoding from_;
   bool started_ = false;
   bool dropped_mark_ = false;
-  std::string waiting_;  // a byte of a code unit not yet complete
+  std::string waiting_;  // a byte of a code unit, or of a UTF-8 mark, not yet complete
   char16_t high_ = 0;    // a high surrogate waiting for its low one
 };
 

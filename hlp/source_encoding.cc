@@ -228,7 +228,7 @@ bool sniff_encoding(std::FILE* file, EncodingVerdict& verdict) {
         verdict.byte_order_mark = true;
         return true;
       }
-      if (n >= 3 && std::memcmp(buffer.data(), "\xEF\xBB\xBF", 3) == 0) {
+      if (n >= 3 && std::memcmp(buffer.data(), kByteOrderMark.data(), 3) == 0) {
         verdict.encoding = Encoding::utf8;
         verdict.byte_order_mark = true;
         return true;

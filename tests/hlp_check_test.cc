@@ -168,6 +168,30 @@ const CheckCase kCases[] = {
      "* DIR\r\nx\r\n\xFF* CD\r\ny\r\n**\r\n",
      {"T.HLP:3:1: warning: a no-break space (byte 0xFF) ahead of '*': this line is no header, and "
       "the topic it names is lost into the body of 'DIR'; delete it [nbsp-before-star]"}},
+    {"a byte-order mark ahead of a header, where a file with one was joined on",
+     "* DIR\r\nx\x82\r\n\xEF\xBB\xBF* CD\r\ny\r\n**\r\n",
+     {"T.HLP:3:1: error: a byte-order mark (bytes EF BB BF, shown as '\xC2\xB4\xE2\x95\x97"
+      "\xE2\x94\x90') ahead of '*': this line is no header, and the topic 'CD' is lost into "
+      "the body of 'DIR'; delete the mark [byte-order-mark]"}},
+    {"a byte-order mark ahead of the end marker",
+     "* DIR\r\nx\x82\r\n\xEF\xBB\xBF**\r\n",
+     {"T.HLP:3:1: error: a byte-order mark (bytes EF BB BF, shown as '\xC2\xB4\xE2\x95\x97"
+      "\xE2\x94\x90') ahead of '*': this line is no header, and the end marker '**' is lost "
+      "into the body of 'DIR'; delete the mark [byte-order-mark]",
+      "T.HLP:3:1: error: the body of 'DIR' (line 1) runs to the end of the file: its lookup "
+      "prints it, then ends in " +
+          kPastEnd + " [body-runs-to-end]",
+      "T.HLP:3:1: " + kNoMarker + " [no-end-marker]"}},
+    {"a byte-order mark ahead of a body line",
+     "* DIR\r\nx\x82\r\n\xEF\xBB\xBFy\r\n**\r\n",
+     {"T.HLP:3:1: warning: a byte-order mark (bytes EF BB BF, shown as '\xC2\xB4\xE2\x95\x97"
+      "\xE2\x94\x90') begins this line and is printed with it; delete it [byte-order-mark]"}},
+    {"a byte-order mark in the middle of a UTF-8 file",
+     "* DIR\nx\xC3\xA7\n\xEF\xBB\xBF* CD\ny\n**\n",
+     {"T.HLP:2:2: error: the file is UTF-8 ('\xC3\xA7' would print as '\xE2\x94\x9C\xC2\xBA')" +
+          kInstall + " [utf8-source]",
+      "T.HLP:3:1: warning: byte-order mark in the middle of the file dropped: its bytes, read as "
+      "code page 850, would hide the header '* CD' after it [byte-order-mark]"}},
     {"a line of only a comma",
      "* DIR\r\nx\r\n,\r\n**\r\n",
      {"T.HLP:3:1: warning: a line of only ',' prints two empty lines [lone-comma]"}},

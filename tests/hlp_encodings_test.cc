@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hlp/codepage.h"
+#include "hlp/source_decoder.h"
 #include "hlp/source_encoding.h"
 #include "tests/child_process.h"
 #include "tests/scratch_dir.h"
@@ -116,6 +117,58 @@ TEST(ConvertEncodings, NoBreakSpaceAndControlCharactersAreConvertedWithAWarning)
             "[control-char]\n"
             "in.txt:2:7: warning: U+000C is a control character: on a terminal loridex empties "
             "the view as it prints it [control-char]\n");
+}
+
+// A byte-order mark past the start, where a file saved with one was joined to
+// another, is dropped from every source with a warning that names the header
+// its bytes would hide; in single-byte text its three bytes stand for it.
+TEST(ConvertEncodings, AByteOrderMarkInTheMiddleIsDroppedWithAWarning) {
+  const ScratchDir dir;
+  const std::string warning =
+      "in.txt:3:1: warning: byte-order mark in the middle of the file dropped: its bytes, read "
+      "as code page 850, would hide the header '* B' after it [byte-order-mark]\n";
+  const struct {
+    std::vector<std::string> from;
+    std::string source;
+  } kSources[] = {
+      {{}, "* A\nx\n\xEF\xBB\xBF* B\ny\n**\n"},
+      {{"--from", "latin-1"}, "* A\nx\n\xEF\xBB\xBF* B\ny\n**\n"},
+      {{"--from", "windows-1252"}, "* A\nx\n\xEF\xBB\xBF* B\ny\n**\n"},
+      {{"--from", "utf-16le"},
+       std::string("*\0 \0A\0\n\0x\0\n\0\xFF\xFE*\0 \0B\0\n\0y\0\n\0*\0*\0\n\0", 32)},
+  };
+  for (const auto& s : kSources) {
+    SCOPED_TRACE(s.from.empty() ? "utf-8" : s.from[1]);
+    dir.write("in.txt", s.source);
+    std::vector<std::string> args = {"convert", "--to-cp850"};
+    args.insert(args.end(), s.from.begin(), s.from.end());
+    args.push_back("in.txt");
+    const proc::Run r = tool(dir, args);
+    EXPECT_EQ(r.exit.status, 0);
+    EXPECT_EQ(r.output, "* A\r\nx\r\n* B\r\ny\r\n**\r\n");
+    EXPECT_EQ(r.errors, warning);
+  }
+}
+
+// The mark's bytes in single-byte text may come in two pieces; a part of
+// them that the text ends in is letters.
+TEST(SourceDecoder, TheBytesOfAByteOrderMarkAcrossPiecesOfSingleByteText) {
+  hlp::SourceDecoder split(hlp::Encoding::latin1);
+  std::string out;
+  split.feed("a\xEF", out);
+  split.feed(
+      "\xBB\xBF"
+      "b",
+      out);
+  split.finish(out);
+  EXPECT_EQ(out,
+            "a\xEF\xBB\xBF"
+            "b");
+  hlp::SourceDecoder cut(hlp::Encoding::latin1);
+  out.clear();
+  cut.feed("a\xEF\xBB", out);
+  cut.finish(out);
+  EXPECT_EQ(out, "a\xC3\xAF\xC2\xBB");
 }
 
 // A lone CR and a CR CR LF are kept, and said with what loridex prints there.
