@@ -59,13 +59,19 @@ class ByteScan {
       switch (b) {
         case '\n': {
           const std::uint8_t before = i > 0 ? p[i - 1] : last_byte_;
-          if (at == 0 || before != '\r') lf_without_cr(p, i, n, at);
+          if (at == 0 || before != '\r') {
+            lf_without_cr(p, i, n, at);
+            last_lone_lf_ = at;
+          }
           ++line_;
           line_start_ = at + 1;
           lines_.add_line_start(at + 1, i + 1 < n && p[i + 1] == '*');
           break;
         }
         case '\r':
+          // The reader drops a run of LF that is no line end's and one CR
+          // right after it: that CR ends no line.
+          if (at > 0 && last_lone_lf_ == at - 1) break;
           if (i + 1 < n) {
             if (p[i + 1] != '\n') lone_cr(at, p[i + 1]);
           } else {
@@ -182,12 +188,16 @@ class ByteScan {
   // if the next line is one, is named as far as the block shows it.
   void lf_without_cr(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint64_t at) {
     std::string message = "line ends in LF without CR: the reader joins it to the next line";
-    if (i + 1 < n && p[i + 1] == '\r') {
+    std::size_t next = i + 1;  // where the next line's text begins
+    if (next < n && p[next] == '\r') {
       message = "line ends in LF CR, the wrong way round: write CR LF; the reader joins the lines";
-    } else if (i + 1 < n && p[i + 1] == '*') {
-      std::size_t end = i + 1;
-      while (end < n && end - i <= 60 && p[end] != '\r' && p[end] != '\n') ++end;
-      const std::string_view line(reinterpret_cast<const char*>(p + i + 1), end - i - 1);
+      ++next;
+      if (next < n && p[next] == '\n') ++next;
+    }
+    if (next < n && p[next] == '*') {
+      std::size_t end = next;
+      while (end < n && end - next < 60 && p[end] != '\r' && p[end] != '\n') ++end;
+      const std::string_view line(reinterpret_cast<const char*>(p + next), end - next);
       const bool header = line.size() > 2 && line[1] == ' ';
       message += header ? ", and the header " : ", and the end marker ";
       message += quoted(line);
@@ -224,6 +234,7 @@ class ByteScan {
   std::uint64_t line_start_ = 0;
   std::uint8_t last_byte_ = 0;
   bool pending_cr_ = false;
+  std::uint64_t last_lone_lf_ = UINT64_MAX;  // where the last LF without CR before it lies
   bool after_end_ = false;
   std::optional<std::uint64_t> end_of_data_;
   std::uint64_t end_line_ = 1, end_column_ = 1;  // where the end-of-data byte is

@@ -136,12 +136,20 @@ const CheckCase kCases[] = {
      "* DIR\r\nx\n* CD\r\ny\r\n**\r\n",
      {"T.HLP:2:2: error: line ends in LF without CR: the reader joins it to the next line, and "
       "the header '* CD' there with it: that topic is lost [lf-line-end]"}},
-    {"LF CR, the wrong way round",
+    {"LF CR, the wrong way round: the reader drops the CR with the LF",
      "* DIR\r\nx\n\ry\r\n**\r\n",
      {"T.HLP:2:2: error: line ends in LF CR, the wrong way round: write CR LF; the reader joins "
-      "the lines [lf-line-end]",
-      "T.HLP:3:1: warning: line ends in CR without LF: what follows is printed as a line of its "
-      "own [cr-line-end]"}},
+      "the lines [lf-line-end]"}},
+    {"LF CR swallows the next header",
+     "* DIR\r\nx\n\r* CD\r\ny\r\n**\r\n",
+     {"T.HLP:2:2: error: line ends in LF CR, the wrong way round: write CR LF; the reader joins "
+      "the lines, and the header '* CD' there with it: that topic is lost [lf-line-end]"}},
+    {"LF CR after a comma: the field after it begins past the CR",
+     "* DIR\r\nx,\n\ry\r\n**\r\n",
+     {"T.HLP:2:2: warning: comma outside double quotes splits the line: 'y' is printed on a line "
+      "of its own [comma-splits-line]",
+      "T.HLP:2:3: error: line ends in LF CR, the wrong way round: write CR LF; the reader joins "
+      "the lines [lf-line-end]"}},
     {"bytes after the end marker",
      "* DIR\r\nx\r\n**\t\r\n",
      {"T.HLP:3:3: error: delete the bytes after the end marker '**': with them the line is the "
