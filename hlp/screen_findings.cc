@@ -51,7 +51,8 @@ void ScreenFindings::byte_order_mark(const Field& f, std::string_view topic) {
   m += "a byte-order mark (bytes EF BB BF, shown as "sv;
   append_quoted(m, kByteOrderMark);
   if (!is_topic_header(rest)) {
-    m += ") begins this line and is printed with it; delete it"sv;
+    m += topic.empty() ? ") begins this line, which lies outside every topic; delete it"sv
+                       : ") begins this line and is printed with it; delete it"sv;
     findings_.add(f.line, f.column, false, m, "byte-order-mark");
     return;
   }
@@ -59,13 +60,16 @@ void ScreenFindings::byte_order_mark(const Field& f, std::string_view topic) {
   if (topic_name(rest).empty()) {
     m += "the end marker "sv;
     append_quoted(m, rest);
-    m += " is lost into the body of "sv;
   } else {
     m += "the topic "sv;
     append_quoted(m, topic_name(rest));
-    m += " is lost into the body of "sv;
   }
-  append_quoted(m, topic);
+  if (topic.empty()) {
+    m += " is never found"sv;
+  } else {
+    m += " is lost into the body of "sv;
+    append_quoted(m, topic);
+  }
   m += "; delete the mark"sv;
   findings_.add(f.line, f.column, true, m, "byte-order-mark");
 }

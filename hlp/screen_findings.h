@@ -21,6 +21,9 @@ class ScreenFindings {
   // the header of a topic with no body line, named `previous`.
   void topic_begins(const Field& header, bool after_header, std::string_view previous,
                     std::uint64_t previous_line);
+  // A line that begins with a UTF-8 byte-order mark's bytes: in the body of
+  // `topic`, or outside every topic when `topic` is empty.
+  void byte_order_mark(const Field& f, std::string_view topic);
   // A body line of the topic `topic`; `line_start` when it begins its line.
   // Most lines give no finding: they are told apart here, inline.
   void body_line(const Field& f, bool line_start, std::string_view topic) {
@@ -37,7 +40,6 @@ class ScreenFindings {
   // The findings of a body line that begins its line and may have one.
   void findings_of(const Field& f, std::string_view topic);
   void no_break_space(const Field& f, std::string_view topic);
-  void byte_order_mark(const Field& f, std::string_view topic);
 
   Findings& findings_;
   int width_;

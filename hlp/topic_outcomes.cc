@@ -75,6 +75,8 @@ void TopicOutcomes::field(const Field& f) {
     header(f);
   } else if (star) {
     region_ = Region::outside;
+  } else if (f.value.starts_with(kByteOrderMark) && shapes_.follows_line_end()) {
+    screen_.byte_order_mark(f, {});
   } else if (!f.value.empty() && f.value[0] != '#' && shapes_.follows_line_end()) {
     findings_.add({f.line, f.column, false,
                    "this line lies outside every topic and is never printed", "outside-topic"});

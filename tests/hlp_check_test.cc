@@ -194,6 +194,12 @@ const CheckCase kCases[] = {
      "* DIR\r\nx\x82\r\n\xEF\xBB\xBFy\r\n**\r\n",
      {"T.HLP:3:1: warning: a byte-order mark (bytes EF BB BF, shown as '\xC2\xB4\xE2\x95\x97"
       "\xE2\x94\x90') begins this line and is printed with it; delete it [byte-order-mark]"}},
+    {"a byte-order mark ahead of the first header, after a comment",
+     "# ajuda\r\n\xEF\xBB\xBF* DIR\r\nx\x82\r\n**\r\n",
+     {"T.HLP:2:1: error: a byte-order mark (bytes EF BB BF, shown as '\xC2\xB4\xE2\x95\x97"
+      "\xE2\x94\x90') ahead of '*': this line is no header, and the topic 'DIR' is never found; "
+      "delete the mark [byte-order-mark]",
+      "T.HLP:3:1: " + kOutside + " [outside-topic]"}},
     {"a byte-order mark in the middle of a UTF-8 file",
      "* DIR\nx\xC3\xA7\n\xEF\xBB\xBF* CD\ny\n**\n",
      {"T.HLP:2:2: error: the file is UTF-8 ('\xC3\xA7' would print as '\xE2\x94\x9C\xC2\xBA')" +
