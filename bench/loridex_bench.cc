@@ -107,6 +107,11 @@ BENCHMARK(BM_topic_search)->Arg(10 << 10)->Arg(1 << 20)->Unit(benchmark::kMicros
 BENCHMARK(BM_find_topic)
     ->ArgsProduct({{1 << 20, 10 << 20}, {-1, 0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMicrosecond);
+// Files of one block to a few: where marking starts to pay for itself, which
+// sets the block from which a run chooses its marking (runtime/run.h).
+BENCHMARK(BM_find_topic)
+    ->ArgsProduct({{256, 512, 1024, 1536, 2048, 3072, 4096, 8192}, {0, 2, 3}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace loridex::bench
