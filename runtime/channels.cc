@@ -62,6 +62,9 @@ bool ByteSource::fill() {
   }
   rec_.count = static_cast<std::uint16_t>(r.count);
   rec_.position = 0;
+  // The marking is chosen once a file is longer than a few blocks; the count
+  // stops there, so that it cannot wrap on a file of any length.
+  if (rec_.blocks_read <= kUnmarkedBlocks) run_.marking.block_read(++rec_.blocks_read);
   return true;
 }
 

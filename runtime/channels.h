@@ -37,6 +37,7 @@ struct ChannelRecord {
   std::uint16_t buffer_size = kBlockSize;  // the most bytes one read takes
   std::uint16_t count = 0;                 // the valid bytes of the buffer
   std::uint16_t position = 0;              // the index of the next byte to deliver
+  std::uint32_t blocks_read = 0;           // the blocks read so far, up to kUnmarkedBlocks + 1
   // The block read last; it begins a cache line, so the system's copy into it
   // and the loads that mark it take eight whole lines.
   alignas(64) std::array<std::uint8_t, kBlockSize> buffer{};

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "runtime/block_marks.h"
 #include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/marking_choice.h"
 #include "runtime/string_space.h"
 
 namespace loridex {
@@ -22,9 +22,9 @@ struct Run {
   int temporaries = 0;  // non-empty temporary strings alive now
   ChannelTable channels;
   ConsoleState console;
-  bool ending = false;                      // set once the run has begun to end
-  std::optional<Error> ended_with;          // the error whose report ended the run
-  MarkVariant marking = fastest_marking();  // how the topic search marks its blocks
+  bool ending = false;              // set once the run has begun to end
+  std::optional<Error> ended_with;  // the error whose report ended the run
+  MarkingChoice marking;            // how the topic search marks its blocks
 };
 
 }  // namespace loridex
