@@ -1,6 +1,7 @@
 // Fuzz target: the fast topic search, with each way of marking blocks this
-// CPU runs, beside the step-by-step one on the same help file, the same
-// variables, free room, block size and failing read.
+// CPU runs and with the run's own late choice, beside the step-by-step one
+// on the same help file, the same variables, free room, block size and
+// failing read.
 // Everything either shows must be the same: the output and report, the
 // system calls, the room in use, both variables and the fields left.
 //
@@ -15,7 +16,9 @@
 //       holds a value before the search; bit 7: so does the topic name
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "tests/search_compare.h"
@@ -61,10 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.failure = failure_class(data[4]);
 
   const SearchOutcome steps = testing::run_search(c, false);
-  for (const MarkVariant marking : marking_variants()) {
+  // Every marking this CPU runs, then as a run chooses for itself.
+  std::vector<std::optional<MarkVariant>> ways(marking_variants().begin(),
+                                               marking_variants().end());
+  ways.push_back(std::nullopt);
+  for (const std::optional<MarkVariant> marking : ways) {
     const SearchOutcome fast = testing::run_search(c, true, marking);
     if (!(fast == steps)) {
-      std::fprintf(stderr, "marking %s\nfast:  %s\nsteps: %s\n", variant_name(marking),
+      std::fprintf(stderr, "marking %s\nfast:  %s\nsteps: %s\n",
+                   marking ? variant_name(*marking) : "chosen by the run",
                    testing::describe(fast).c_str(), testing::describe(steps).c_str());
       finding("the fast search differs from the steps", __FILE__, __LINE__, fast.output);
     }

@@ -75,16 +75,17 @@ inline std::string variable_text(Run& run, const StrVar& var) {
 }
 
 // Runs one search on the case: the fast one, marking its blocks as
-// `marking` says, or the step-by-step one.
+// `marking` says (none given: as the run chooses for itself, after its first
+// blocks), or the step-by-step one.
 inline SearchOutcome run_search(const SearchCase& c, bool fast,
-                                MarkVariant marking = fastest_marking()) {
+                                std::optional<MarkVariant> marking = fastest_marking()) {
   SearchOutcome out;
   FakePlatform p;
   p.files["LORIDEX.HLP"] = {c.help};
   p.block_limit = c.block_limit;
   if (c.failing_read != 0) p.fail(Call::read_block, c.failing_read, c.failure);
   Run run(p);
-  run.marking = marking;
+  if (marking) run.marking = *marking;
   start_run(run);
   StrVar requested(run), field(run), name(run), filler(run);
   std::size_t calls_before = 0;

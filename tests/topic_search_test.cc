@@ -6,6 +6,7 @@
 // same fields left on the channel.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,18 @@ namespace loridex::testing {
 namespace {
 
 // Runs the step-by-step search and the fast one with every way of marking
-// blocks this CPU runs, and compares all they show; false when they differ.
+// blocks this CPU runs, and as a run chooses for itself (its first blocks
+// unmarked, the rest marked), and compares all they show; false when they
+// differ.
 bool same_search(const SearchCase& c, const std::string& what) {
   const SearchOutcome steps = run_search(c, false);
-  for (const MarkVariant marking : marking_variants()) {
+  std::vector<std::optional<MarkVariant>> ways(marking_variants().begin(),
+                                               marking_variants().end());
+  ways.push_back(std::nullopt);
+  for (const std::optional<MarkVariant> marking : ways) {
     const SearchOutcome fast = run_search(c, true, marking);
-    EXPECT_TRUE(fast == steps) << what << ", marking " << variant_name(marking)
+    EXPECT_TRUE(fast == steps) << what << ", marking "
+                               << (marking ? variant_name(*marking) : "chosen by the run")
                                << "\n fast:  " << describe(fast) << "\n steps: " << describe(steps);
     if (!(fast == steps)) return false;
   }
