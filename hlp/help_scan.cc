@@ -4,6 +4,14 @@
 // channel stands after each one tells its lines and how it ended. The room
 // each field's reading holds is measured in the string space as the reader
 // takes it; what the fields mean to each lookup is hlp/topic_outcomes.h's.
+//
+// Most fields are short plain ones that lie whole in the channel's buffer,
+// which the reader cuts from the buffer itself. Such a field is found here by
+// the block's marks (runtime/block_marks.h) and taken as the reader would take
+// it, its value left in the buffer: the same bytes taken, the same value and
+// the same room. Its reading would only take the value's room and give it
+// back, so the string space stays as the reader leaves it. The field is then
+// met as any other, so every finding stays as the reader's field gives it.
 #include "hlp/help_scan.h"
 
 #include <cstdint>
@@ -20,9 +28,12 @@
 #include "hlp/topic_outcomes.h"
 #include "lookup/call_sites.h"
 #include "platform/memory_platform.h"
+#include "runtime/block_marks.h"
 #include "runtime/channels.h"
 #include "runtime/errors.h"
 #include "runtime/field_reader.h"
+#include "runtime/field_rules.h"
+#include "runtime/marked_fields.h"
 #include "runtime/run.h"
 #include "runtime/string_space.h"
 #include "runtime/strings.h"
@@ -81,6 +92,10 @@ class Pass {
         settings_.progress(scan_.delivered(), settings_.size);
       }
       f.reset();
+      if (take_marked(f)) {
+        meet(f);
+        continue;
+      }
       try {
         if (help_at_end()) break;
       } catch (const ProcessEnded&) {
@@ -98,10 +113,7 @@ class Pass {
         }
         continue;
       }
-      if (is_topic_header(f.value) && f.value.size() > kTopicNameStart && !outcomes_.after_end()) {
-        fetch_next_header_slot();
-      }
-      outcomes_.field(f);
+      meet(f);
       if (!release_value()) {
         problem = "reading failed";
         return false;
@@ -134,6 +146,75 @@ class Pass {
       return false;
     }
     help_ = view_channel(*run_, kChannel);
+    return true;
+  }
+
+  // What a field read whole means to the lookups.
+  void meet(const Field& f) {
+    if (is_topic_header(f.value) && f.value.size() > kTopicNameStart && !outcomes_.after_end()) {
+      fetch_next_header_slot();
+    }
+    outcomes_.field(f);
+  }
+
+  // Takes the next field as the reader would cut it from the channel's
+  // buffer, when it would (runtime/field_reader.cc, read_buffered_plain): the
+  // data not ended, spaces and then a first byte that is no double quote,
+  // TAB, LF, NUL or 0x1A, fewer than 255 bytes up to the first CR, LF, comma,
+  // NUL or 0x1A, found by the marks, and that byte a comma, or a CR with an LF
+  // after it in the buffer (after a lone CR the reader's own steps go on).
+  // Its value of n bytes takes room(n) in the string space, which must be
+  // free, as the reading takes it. False, with nothing taken, for any other
+  // field.
+  bool take_marked(Field& f) {
+    if (settings_.field_marks == MarkVariant::none) return false;
+    ChannelRecord& rec = *run_->channels.records[kChannel];
+    const std::size_t count = rec.count;
+    const std::size_t at = rec.position;
+    if (!rec.may_remain || at >= count) return false;
+    const std::uint8_t* b = rec.buffer.data();
+    std::size_t first = at;
+    while (first < count && b[first] == ' ') ++first;
+    if (first == count) return false;
+    const std::uint8_t c = b[first];
+    if (c == '"' || c == '\t' || c == '\n' || c == 0 || c == kEndOfData) return false;
+    if (marked_ != platform_.blocks()) {
+      mark_block(settings_.field_marks, b, count, marks_);
+      marked_ = platform_.blocks();
+    }
+    const std::size_t end = first_plain_stop(marks_, first);
+    if (end - first >= kRawPiece || end >= count) return false;
+    const std::uint8_t stop = b[end];
+    std::size_t next = end + 1;
+    if (stop == '\r') {
+      if (next == count || b[next] != '\n') return false;
+      ++next;
+    } else if (stop != ',') {
+      return false;
+    }
+    std::size_t n = end - first;
+    while (n > 0 && b[first + n - 1] == ' ') --n;
+    const std::size_t need = StringSpace::room_of_value(n);
+    if (run_->strings.room_in_use() + need > StringSpace::kCapacity) return false;
+
+    f.start = consumed();
+    std::tie(f.line, f.column) = lines_.at(f.start);
+    f.start_column = f.column;
+    findings_.flush_before(f.line);
+    f.need = need;
+    f.value = {reinterpret_cast<const char*>(b + first), n};
+    rec.position = static_cast<std::uint16_t>(next);
+    if (settings_.findings) {  // where its text begins and how it ended, as read_next tells them
+      f.column += first - at;
+      if (stop == ',') {
+        f.end = Field::End::comma;
+        f.last = ',';
+        std::tie(f.end_line, f.end_column) = lines_.at(f.start + (end - at));
+      } else {
+        f.end = Field::End::line;
+        f.last = '\n';
+      }
+    }
     return true;
   }
 
@@ -298,6 +379,8 @@ class Pass {
   std::unique_ptr<Run> run_;     // replaced when a reading ends the run
   ChannelView help_;             // the run's channel on the help file
   std::optional<StrArg> value_;  // the value of the field read last, until released
+  BlockMarks marks_;             // of the channel's buffer, when marked_ is the platform's blocks()
+  std::uint64_t marked_ = UINT64_MAX;
   TopicOutcomes outcomes_;
 };
 

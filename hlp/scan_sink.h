@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hlp/diagnostic.h"
+#include "runtime/block_marks.h"
 #include "runtime/vector_isa.h"
 
 namespace loridex::hlp {
@@ -42,6 +43,11 @@ struct ScanSettings {
   // The instruction set of the line scan's vector code, or none for the
   // plain scan: the fastest here, unless the tests ask for another.
   std::optional<VectorIsa> line_scan_vectors = fastest_vector_isa();
+  // How the blocks are marked so that the fields the reader would cut from
+  // the channel's buffer are taken from the marks instead, or none for every
+  // field through the reader: the fastest here, unless the tests ask for
+  // another. Both ways give the same findings and topics.
+  MarkVariant field_marks = fastest_marking();
   std::uint64_t size = 0;  // the file's size, 0 when not known (a pipe), for the progress
   // Told now and then how many bytes have been read, and the size.
   std::function<void(std::uint64_t read, std::uint64_t size)> progress;

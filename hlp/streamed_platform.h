@@ -36,6 +36,7 @@ class StreamedPlatform final : public MemoryPlatform {
   ReadResult read_block(int handle, std::span<std::uint8_t> buffer) override {
     if (handle != kHelpHandle) return MemoryPlatform::read_block(handle, buffer);
     const std::size_t n = take(buffer.data(), buffer.size());
+    ++blocks_;
     if (n == 0 && failed()) return {SysError::other, 0};
     return {SysError::none, n};
   }
@@ -44,6 +45,9 @@ class StreamedPlatform final : public MemoryPlatform {
     return MemoryPlatform::close_file(handle);
   }
 
+  // How many blocks of the help file the channel has asked for: a new count
+  // means that its buffer holds new bytes.
+  std::uint64_t blocks() const { return blocks_; }
   // The offset in the file of the next byte to be handed over.
   std::uint64_t position() const { return position_; }
   // Hands over up to n bytes, reading the next piece when the last is used up.
@@ -121,6 +125,7 @@ class StreamedPlatform final : public MemoryPlatform {
   std::size_t length_ = 0;           // its bytes
   std::size_t previous_length_ = 0;  // the bytes of the one before, which ends at start_
   std::uint64_t position_ = 0;
+  std::uint64_t blocks_ = 0;  // the help file's reads
 };
 
 }  // namespace loridex::hlp
