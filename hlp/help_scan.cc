@@ -5,15 +5,17 @@
 // each field's reading holds is measured in the string space as the reader
 // takes it; what the fields mean to each lookup is hlp/topic_outcomes.h's.
 //
-// Most fields are short plain ones that lie whole in the channel's buffer,
-// which the reader cuts from the buffer itself. Such a field is found here by
-// the block's marks (runtime/block_marks.h) and taken as the reader would take
-// it, its value left in the buffer: the same bytes taken, the same value and
-// the same room. Its reading would only take the value's room and give it
-// back, so the string space stays as the reader leaves it. The field is then
-// met as any other, so every finding stays as the reader's field gives it.
+// Most fields are short ones that lie whole in the channel's buffer: plain
+// ones, which the reader cuts from the buffer itself, and quoted ones closed
+// there. Such a field is found here by the block's marks
+// (runtime/block_marks.h) and taken as the reader would take it, its value
+// left in the buffer: the same bytes taken, the same value and the same room.
+// Its reading would only take the value's room and give it back, so the
+// string space stays as the reader leaves it. The field is then met as any
+// other, so every finding stays as the reader's field gives it.
 #include "hlp/help_scan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -157,15 +159,20 @@ class Pass {
     outcomes_.field(f);
   }
 
-  // Takes the next field as the reader would cut it from the channel's
-  // buffer, when it would (runtime/field_reader.cc, read_buffered_plain): the
-  // data not ended, spaces and then a first byte that is no double quote,
-  // TAB, LF, NUL or 0x1A, fewer than 255 bytes up to the first CR, LF, comma,
-  // NUL or 0x1A, found by the marks, and that byte a comma, or a CR with an LF
-  // after it in the buffer (after a lone CR the reader's own steps go on).
-  // Its value of n bytes takes room(n) in the string space, which must be
-  // free, as the reading takes it. False, with nothing taken, for any other
-  // field.
+  // Where a field taken from the buffer lies there: its value of n bytes at
+  // `value`, the comma or CR that ends it at `stop`, the next field at `next`.
+  struct Extent {
+    std::size_t value, n, stop, next;
+  };
+
+  // Takes the next field as the reader would take it from the channel's
+  // buffer, when it lies whole there and its reading would hold only its
+  // value's room: the data not ended, spaces, then either a plain field
+  // (the kind the reader cuts from the buffer itself) or a short quoted one,
+  // ended by a comma, or by a CR with an LF after it in the buffer (after a
+  // lone CR the reader's own steps go on). Its value of n bytes takes room(n)
+  // in the string space, which must be free, as the reading takes it. False,
+  // with nothing taken, for any other field.
   bool take_marked(Field& f) {
     if (settings_.field_marks == MarkVariant::none) return false;
     ChannelRecord& rec = *run_->channels.records[kChannel];
@@ -176,25 +183,11 @@ class Pass {
     std::size_t first = at;
     while (first < count && b[first] == ' ') ++first;
     if (first == count) return false;
-    const std::uint8_t c = b[first];
-    if (c == '"' || c == '\t' || c == '\n' || c == 0 || c == kEndOfData) return false;
-    if (marked_ != platform_.blocks()) {
-      mark_block(settings_.field_marks, b, count, marks_);
-      marked_ = platform_.blocks();
-    }
-    const std::size_t end = first_plain_stop(marks_, first);
-    if (end - first >= kRawPiece || end >= count) return false;
-    const std::uint8_t stop = b[end];
-    std::size_t next = end + 1;
-    if (stop == '\r') {
-      if (next == count || b[next] != '\n') return false;
-      ++next;
-    } else if (stop != ',') {
-      return false;
-    }
-    std::size_t n = end - first;
-    while (n > 0 && b[first + n - 1] == ' ') --n;
-    const std::size_t need = StringSpace::room_of_value(n);
+    const bool quoted = b[first] == '"';
+    const std::optional<Extent> e =
+        quoted ? quoted_extent(b, first, count) : plain_extent(b, first, count);
+    if (!e) return false;
+    const std::size_t need = StringSpace::room_of_value(e->n);
     if (run_->strings.room_in_use() + need > StringSpace::kCapacity) return false;
 
     f.start = consumed();
@@ -202,20 +195,73 @@ class Pass {
     f.start_column = f.column;
     findings_.flush_before(f.line);
     f.need = need;
-    f.value = {reinterpret_cast<const char*>(b + first), n};
-    rec.position = static_cast<std::uint16_t>(next);
+    f.value = {reinterpret_cast<const char*>(b + e->value), e->n};
+    rec.position = static_cast<std::uint16_t>(e->next);
     if (settings_.findings) {  // where its text begins and how it ended, as read_next tells them
       f.column += first - at;
-      if (stop == ',') {
-        f.end = Field::End::comma;
-        f.last = ',';
-        std::tie(f.end_line, f.end_column) = lines_.at(f.start + (end - at));
-      } else {
-        f.end = Field::End::line;
-        f.last = '\n';
-      }
+      f.quoted = quoted;
+      const bool comma = b[e->stop] == ',';
+      f.end = comma ? Field::End::comma : Field::End::line;
+      f.last = comma ? ',' : '\n';
+      if (comma || quoted)
+        std::tie(f.end_line, f.end_column) = lines_.at(f.start + (e->next - 1 - at));
     }
     return true;
+  }
+
+  // The field's end from `stop`, the first byte of the buffer after its text:
+  // a comma, or a CR with an LF after it in the buffer.
+  static std::optional<std::size_t> after_end(const std::uint8_t* b, std::size_t stop,
+                                              std::size_t count) {
+    if (stop >= count) return std::nullopt;
+    if (b[stop] == ',') return stop + 1;
+    if (b[stop] != '\r' || stop + 1 == count || b[stop + 1] != '\n') return std::nullopt;
+    return stop + 2;
+  }
+
+  // A plain field whose first byte is at `first`: none where it begins with a
+  // TAB, LF, NUL or 0x1A (each changes the raw text or its cut), or where its
+  // raw text, up to the first CR, LF, comma, NUL or 0x1A, as the marks find
+  // it, is a piece long or more.
+  std::optional<Extent> plain_extent(const std::uint8_t* b, std::size_t first, std::size_t count) {
+    const std::uint8_t c = b[first];
+    if (c == '\t' || c == '\n' || c == 0 || c == kEndOfData) return std::nullopt;
+    const std::size_t stop = first_plain_stop(marks(b, count), first);
+    if (stop - first >= kRawPiece) return std::nullopt;
+    const auto next = after_end(b, stop, count);
+    if (!next) return std::nullopt;
+    std::size_t n = stop - first;
+    while (n > 0 && b[first + n - 1] == ' ') --n;
+    return Extent{first, n, stop, *next};
+  }
+
+  // A quoted field whose opening quote is at `first`: its closing quote in
+  // the buffer with no NUL or 0x1A before it and its raw text, the opening
+  // quote and the bytes between, shorter than a piece; then spaces and the
+  // field's end.
+  static std::optional<Extent> quoted_extent(const std::uint8_t* b, std::size_t first,
+                                             std::size_t count) {
+    const std::size_t most = std::min(count, first + kRawPiece);
+    std::size_t close = first + 1;
+    while (close < most && b[close] != '"') {
+      if (b[close] == 0 || b[close] == kEndOfData) return std::nullopt;
+      ++close;
+    }
+    if (close == most) return std::nullopt;
+    std::size_t stop = close + 1;
+    while (stop < count && b[stop] == ' ') ++stop;
+    const auto next = after_end(b, stop, count);
+    if (!next) return std::nullopt;
+    return Extent{first + 1, close - first - 1, stop, *next};
+  }
+
+  // The marks of the channel's buffer, made once for each block read.
+  const BlockMarks& marks(const std::uint8_t* b, std::size_t count) {
+    if (marked_ != platform_.blocks()) {
+      mark_block(settings_.field_marks, b, count, marks_);
+      marked_ = platform_.blocks();
+    }
+    return marks_;
   }
 
   // Whether the help file's data is used up, as the lookup tests it ahead of

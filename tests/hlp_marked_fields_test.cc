@@ -97,6 +97,13 @@ const MarkedCase kTricky[] = {
      "* T\r\n" + kLong254 + "\r\n" + kLong255 + "\r\n" + kLong254 + "," + kLong255 + "\r\n**\r\n"},
     {"a long field runs out of room",
      "* T\r\n" + std::string(32000, 'L') + "\r\nx\r\n* U\r\ny\r\n**\r\n"},
+    {"quoted fields",
+     "* T\r\n\"a, b\"\r\n\"\"\r\n  \"c\"  ,\"d\"\r\n\"e\"f\r\n\"g\r\nh\"\r\n"
+     "\"i\0j\"\r\n\"k\"\r\r\n\"l\x1Am\"\r\n**\r\n"s},
+    {"quoted fields of 253 and 254 bytes", "* T\r\n\"" + std::string(253, 'q') + "\"\r\n\"" +
+                                               std::string(254, 'q') + "\",\"" +
+                                               std::string(252, 'q') + "\"  \r\n**\r\n"},
+    {"a double quote never closed", "* T\r\n\"abc\r\nd\r\n"},
     {"no end marker", "* T\r\na\r\nb"},
     {"a comma ends the file", "* T\r\na,"},
     {"after the end marker", "* T\r\na\r\n**\r\nb\r\n* U\r\n,\r\n"},
