@@ -16,6 +16,7 @@
 #include "hlp/help_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -236,23 +237,32 @@ class Pass {
   }
 
   // A quoted field whose opening quote is at `first`: its closing quote in
-  // the buffer with no NUL or 0x1A before it and its raw text, the opening
-  // quote and the bytes between, shorter than a piece; then spaces and the
-  // field's end.
-  static std::optional<Extent> quoted_extent(const std::uint8_t* b, std::size_t first,
-                                             std::size_t count) {
+  // the buffer, found among the marked quotes, stars and TABs, with no NUL or
+  // 0x1A before it (nor a lone LF, which the marks bar with them) and its raw
+  // text, the opening quote and the bytes between, shorter than a piece; then
+  // spaces and the field's end.
+  std::optional<Extent> quoted_extent(const std::uint8_t* b, std::size_t first, std::size_t count) {
+    const BlockMarks& m = marks(b, count);
     const std::size_t most = std::min(count, first + kRawPiece);
-    std::size_t close = first + 1;
-    while (close < most && b[close] != '"') {
-      if (b[close] == 0 || b[close] == kEndOfData) return std::nullopt;
-      ++close;
-    }
-    if (close == most) return std::nullopt;
+    std::size_t close = next_mark(m.lead_care, first + 1, most);
+    while (close < most && b[close] != '"') close = next_mark(m.lead_care, close + 1, most);
+    if (close >= most || next_mark(m.barred, first + 1, close) < close) return std::nullopt;
     std::size_t stop = close + 1;
     while (stop < count && b[stop] == ' ') ++stop;
     const auto next = after_end(b, stop, count);
     if (!next) return std::nullopt;
     return Extent{first + 1, close - first - 1, stop, *next};
+  }
+
+  // The first marked byte at or after `from` and before `below`, or `below`.
+  static std::size_t next_mark(const BlockBits& bits, std::size_t from, std::size_t below) {
+    for (std::size_t w = from / 64; 64 * w < below; ++w) {
+      std::uint64_t word = bits[w];
+      if (w == from / 64) word &= ~std::uint64_t{0} << (from % 64);
+      if (word != 0)
+        return std::min(below, 64 * w + static_cast<std::size_t>(std::countr_zero(word)));
+    }
+    return below;
   }
 
   // The marks of the channel's buffer, made once for each block read.
