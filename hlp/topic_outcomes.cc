@@ -1,6 +1,7 @@
 // The topics, the end marker and the findings they give, field by field.
 #include "hlp/topic_outcomes.h"
 
+#include <algorithm>
 #include <string>
 
 #include "hlp/codepage.h"
@@ -31,9 +32,13 @@ bool bullet_like(std::string_view name) {
 
 void TopicOutcomes::Topic::reset(std::uint64_t line, std::string_view name) {
   entry.line = line;
-  entry.name.assign(name);
+  // A name is most often as long as the last one, and most topics are
+  // found: the texts are written over in the memory they have, without the
+  // general replace of the string's assign.
+  entry.name.resize(name.size());
+  std::copy(name.begin(), name.end(), entry.name.begin());
   entry.body_lines = 0;
-  entry.state = "found";
+  if (std::string_view(entry.state) != "found") entry.state = "found";
   entry.error = 0;
   entry.printed = 0;
   live = false;
