@@ -15,9 +15,9 @@ namespace loridex::hlp {
 
 // A topic header and what a lookup of its name gives.
 struct TopicEntry {
-  std::uint64_t line;
-  std::string name;           // code page 850 bytes, as the header holds them
-  std::uint64_t body_lines;   // the fields its body prints
+  std::uint64_t line = 0;        // 0 before any header
+  std::string name;              // code page 850 bytes, as the header holds them
+  std::uint64_t body_lines = 0;  // the fields its body prints
   std::string state;          // found; shadowed by line N; unreachable ...; error E ... at line N
   int error = 0;              // the run-time error its lookup ends in; 0 for none
   std::uint64_t printed = 0;  // with an error: the body lines printed before it

@@ -141,6 +141,23 @@ void compare_every_lookup(unsigned seed, Kinds& kinds) {
   }
 }
 
+// A file whose reading stops before any header has no topic to pass on,
+// whatever the memory of an earlier check held: each check after one of a
+// file with topics lists none.
+TEST(LookupOutcome, NoTopicWhereTheReadingStopsBeforeAnyHeader) {
+  hlp::ScanSettings settings;
+  settings.directory = "/HOME/USER";
+  for (int round = 0; round < 4; ++round) {
+    Scanned with_topics, without;
+    std::string problem;
+    ASSERT_TRUE(
+        scan_bytes("x\r\n* A\r\ny\r\n* B\r\nz\r\n**\r\n", settings, with_topics, problem, true));
+    ASSERT_EQ(with_topics.topics.size(), 2u);
+    ASSERT_TRUE(scan_bytes("x\r\n\"y\r\n* C\r\n\" z\r\n   ", settings, without, problem, true));
+    EXPECT_TRUE(without.topics.empty()) << "a topic at line " << without.topics[0].line;
+  }
+}
+
 TEST(LookupOutcome, EveryNameAndAnUnknownOneEndAsRealRunsDo) {
   Kinds kinds;
   for (unsigned seed = 1; seed <= 40; ++seed) compare_every_lookup(seed, kinds);
