@@ -4,6 +4,7 @@
 //
 // Input: one byte for the length of the directory's name (the help file's
 // channel record takes room by it), then the help file.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,21 @@ std::string upper(std::string s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
   }
   return s;
+}
+
+// Whether two scans gave the same findings and topics, every member of each.
+bool same_outcomes(const loridex::testing::Scanned& a, const loridex::testing::Scanned& b) {
+  const auto same_finding = [](const hlp::Diagnostic& x, const hlp::Diagnostic& y) {
+    return x.line == y.line && x.column == y.column && x.error == y.error &&
+           x.message == y.message && x.name == y.name && x.note == y.note;
+  };
+  const auto same_topic = [](const hlp::TopicEntry& x, const hlp::TopicEntry& y) {
+    return x.line == y.line && x.name == y.name && x.body_lines == y.body_lines &&
+           x.state == y.state && x.error == y.error && x.printed == y.printed;
+  };
+  return std::equal(a.findings.begin(), a.findings.end(), b.findings.begin(), b.findings.end(),
+                    same_finding) &&
+         std::equal(a.topics.begin(), a.topics.end(), b.topics.begin(), b.topics.end(), same_topic);
 }
 
 }  // namespace
@@ -55,6 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   loridex::testing::Scanned c;
   FUZZ_EXPECT(loridex::testing::scan_bytes(help, settings, c, problem, true), "the scan failed",
               problem);
+
+  // The same pass with every field through the reader: the fields taken from
+  // the block marks must give the same findings and topics, to the byte.
+  settings.field_marks = loridex::MarkVariant::none;
+  loridex::testing::Scanned stepwise;
+  FUZZ_EXPECT(loridex::testing::scan_bytes(help, settings, stepwise, problem, true),
+              "the scan failed", problem);
+  FUZZ_EXPECT(same_outcomes(c, stepwise), "the marked fields give other outcomes", help);
 
   bool unknown_is_a_topic = false;
   int checked = 0;

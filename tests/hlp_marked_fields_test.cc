@@ -103,6 +103,8 @@ const MarkedCase kTricky[] = {
     {"quoted fields of 253 and 254 bytes", "* T\r\n\"" + std::string(253, 'q') + "\"\r\n\"" +
                                                std::string(254, 'q') + "\",\"" +
                                                std::string(252, 'q') + "\"  \r\n**\r\n"},
+    {"a quoted field over lines, then text after its quote",
+     " dir\r\n\"a\r\n* dih\r\n\"a,`b\" c\xEF\xBB\xBF\r\n   "},
     {"a double quote never closed", "* T\r\n\"abc\r\nd\r\n"},
     {"no end marker", "* T\r\na\r\nb"},
     {"a comma ends the file", "* T\r\na,"},
