@@ -549,12 +549,26 @@ class ListSink final : public ScanSink {
   void finding(const Diagnostic&) override {}
   void topic(const TopicEntry& t) override {
     std::string& out = lines_.text();
-    append_number(out, t.line);
-    out += '\t';
-    append_printable(out, t.name);
-    out += '\t';
-    append_number(out, t.body_lines);
-    out += '\t';
+    // Most names are short and of printable ASCII, which append_printable
+    // gives as they are: the line up to the state is put together at once.
+    char head[2 * 20 + 3 + kShortName];
+    char* p = std::to_chars(head, head + 20, t.line).ptr;
+    *p++ = '\t';
+    const bool plain =
+        t.name.size() <= kShortName && std::all_of(t.name.begin(), t.name.end(), [](char c) {
+          return static_cast<std::uint8_t>(c) >= 0x20 && static_cast<std::uint8_t>(c) < 0x7F;
+        });
+    if (plain) {
+      p = std::copy(t.name.begin(), t.name.end(), p);
+    } else {
+      out.append(head, p);
+      append_printable(out, t.name);
+      p = head;
+    }
+    *p++ = '\t';
+    p = std::to_chars(p, p + 20, t.body_lines).ptr;
+    *p++ = '\t';
+    out.append(head, p);
     out += t.state;
     out += '\n';
     lines_.written(false);
@@ -562,10 +576,7 @@ class ListSink final : public ScanSink {
   void flush() { lines_.flush(); }
 
  private:
-  static void append_number(std::string& out, std::uint64_t n) {
-    char digits[20];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-  }
+  static constexpr std::size_t kShortName = 64;
 
   Lines lines_;
 };

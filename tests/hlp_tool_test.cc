@@ -555,6 +555,32 @@ TEST(Tool, HelpVersionUsageAndExitStatuses) {
   EXPECT_EQ(tool(dir, {"list", "ok.hlp"}).output, "1\tDIR\t1\tfound\n");
 }
 
+// Each topic's line of the list: the name as UTF-8 with its invisible
+// bytes written out, whether short and plain, on either side of the
+// length up to which a line is put together at once, or neither.
+TEST(List, EachNameAsItsLineShowsIt) {
+  struct Name {
+    std::string header, shown;
+  };
+  const Name names[] = {{"DIR", "DIR"},
+                        {"A\x80\xC7O", "A\xC3\x87\xC3\x83O"},
+                        {"T\tAB", "T\\tAB"},
+                        {std::string(64, 'N'), std::string(64, 'N')},
+                        {std::string(65, 'M'), std::string(65, 'M')},
+                        {"x\x7Fy", "x\\x7Fy"},
+                        {"~ ", "~"}};
+  std::string help, expected;
+  std::uint64_t line = 1;
+  for (const Name& n : names) {
+    help += "* " + n.header + "\r\nbody\r\n";
+    expected += std::to_string(line) + "\t" + n.shown + "\t1\tfound\n";
+    line += 2;
+  }
+  const ScratchDir dir;
+  dir.write("T.HLP", help + "**\r\n");
+  EXPECT_EQ(tool(dir, {"list", "T.HLP"}).output, expected);
+}
+
 // --version in the form of the GNU tools; every help ends with where to
 // report bugs.
 TEST(Tool, VersionAndHelpSayWhatUsersLookFor) {
