@@ -16,7 +16,6 @@
 #include "hlp/help_scan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,11 +31,11 @@
 #include "lookup/call_sites.h"
 #include "platform/memory_platform.h"
 #include "runtime/block_marks.h"
+#include "runtime/buffered_field.h"
 #include "runtime/channels.h"
 #include "runtime/errors.h"
 #include "runtime/field_reader.h"
 #include "runtime/field_rules.h"
-#include "runtime/marked_fields.h"
 #include "runtime/run.h"
 #include "runtime/string_space.h"
 #include "runtime/strings.h"
@@ -160,115 +159,36 @@ class Pass {
     outcomes_.field(f);
   }
 
-  // Where a field taken from the buffer lies there: its value of n bytes at
-  // `value`, the comma or CR that ends it at `stop`, the next field at `next`.
-  struct Extent {
-    std::size_t value, n, stop, next;
-  };
-
-  // Takes the next field as the reader would take it from the channel's
-  // buffer, when it lies whole there and its reading would hold only its
-  // value's room: the data not ended, spaces, then either a plain field
-  // (the kind the reader cuts from the buffer itself) or a short quoted one,
-  // ended by a comma, or by a CR with an LF after it in the buffer (after a
-  // lone CR the reader's own steps go on). Its value of n bytes takes room(n)
-  // in the string space, which must be free, as the reading takes it. False,
-  // with nothing taken, for any other field.
+  // Takes the next field as the reader would take it, when it lies whole in
+  // the channel's buffer (runtime/buffered_field.h); false, with nothing
+  // taken, for any other field. Its reading would only take the value's room
+  // and give it back, so the string space stays as the reader leaves it.
   bool take_marked(Field& f) {
     if (settings_.field_marks == MarkVariant::none) return false;
-    ChannelRecord& rec = *run_->channels.records[kChannel];
-    const std::size_t count = rec.count;
-    const std::size_t at = rec.position;
-    if (!rec.may_remain || at >= count) return false;
-    const std::uint8_t* b = rec.buffer.data();
-    std::size_t first = at;
-    while (first < count && b[first] == ' ') ++first;
-    if (first == count) return false;
-    const bool quoted = b[first] == '"';
-    const std::optional<Extent> e =
-        quoted ? quoted_extent(b, first, count) : plain_extent(b, first, count);
-    if (!e) return false;
-    const std::size_t need = StringSpace::room_of_value(e->n);
-    if (run_->strings.room_in_use() + need > StringSpace::kCapacity) return false;
-
-    f.start = consumed();
+    const std::optional<BufferedField> t = take_buffered_field(*run_, kChannel, marks());
+    if (!t) return false;
+    f.start = consumed() - t->taken;
     std::tie(f.line, f.column) = lines_.at(f.start);
     f.start_column = f.column;
     findings_.flush_before(f.line);
-    f.need = need;
-    f.value = {reinterpret_cast<const char*>(b + e->value), e->n};
-    rec.position = static_cast<std::uint16_t>(e->next);
+    f.need = StringSpace::room_of_value(t->value.size());
+    f.value = t->value;
     if (settings_.findings) {  // where its text begins and how it ended, as read_next tells them
-      f.column += first - at;
-      f.quoted = quoted;
-      const bool comma = b[e->stop] == ',';
-      f.end = comma ? Field::End::comma : Field::End::line;
-      f.last = comma ? ',' : '\n';
-      if (comma || quoted)
-        std::tie(f.end_line, f.end_column) = lines_.at(f.start + (e->next - 1 - at));
+      f.column += t->text_at;
+      f.quoted = t->quoted;
+      f.end = t->comma ? Field::End::comma : Field::End::line;
+      f.last = t->comma ? ',' : '\n';
+      if (t->comma || t->quoted)
+        std::tie(f.end_line, f.end_column) = lines_.at(f.start + t->taken - 1);
     }
     return true;
   }
 
-  // The field's end from `stop`, the first byte of the buffer after its text:
-  // a comma, or a CR with an LF after it in the buffer.
-  static std::optional<std::size_t> after_end(const std::uint8_t* b, std::size_t stop,
-                                              std::size_t count) {
-    if (stop >= count) return std::nullopt;
-    if (b[stop] == ',') return stop + 1;
-    if (b[stop] != '\r' || stop + 1 == count || b[stop + 1] != '\n') return std::nullopt;
-    return stop + 2;
-  }
-
-  // A plain field whose first byte is at `first`: none where it begins with a
-  // TAB, LF, NUL or 0x1A (each changes the raw text or its cut), or where its
-  // raw text, up to the first CR, LF, comma, NUL or 0x1A, as the marks find
-  // it, is a piece long or more.
-  std::optional<Extent> plain_extent(const std::uint8_t* b, std::size_t first, std::size_t count) {
-    const std::uint8_t c = b[first];
-    if (c == '\t' || c == '\n' || c == 0 || c == kEndOfData) return std::nullopt;
-    const std::size_t stop = first_plain_stop(marks(b, count), first);
-    if (stop - first >= kRawPiece) return std::nullopt;
-    const auto next = after_end(b, stop, count);
-    if (!next) return std::nullopt;
-    std::size_t n = stop - first;
-    while (n > 0 && b[first + n - 1] == ' ') --n;
-    return Extent{first, n, stop, *next};
-  }
-
-  // A quoted field whose opening quote is at `first`: its closing quote in
-  // the buffer, found among the marked quotes, stars and TABs, with no NUL or
-  // 0x1A before it (nor a lone LF, which the marks bar with them) and its raw
-  // text, the opening quote and the bytes between, shorter than a piece; then
-  // spaces and the field's end.
-  std::optional<Extent> quoted_extent(const std::uint8_t* b, std::size_t first, std::size_t count) {
-    const BlockMarks& m = marks(b, count);
-    const std::size_t most = std::min(count, first + kRawPiece);
-    std::size_t close = next_mark(m.lead_care, first + 1, most);
-    while (close < most && b[close] != '"') close = next_mark(m.lead_care, close + 1, most);
-    if (close >= most || next_mark(m.barred, first + 1, close) < close) return std::nullopt;
-    std::size_t stop = close + 1;
-    while (stop < count && b[stop] == ' ') ++stop;
-    const auto next = after_end(b, stop, count);
-    if (!next) return std::nullopt;
-    return Extent{first + 1, close - first - 1, stop, *next};
-  }
-
-  // The first marked byte at or after `from` and before `below`, or `below`.
-  static std::size_t next_mark(const BlockBits& bits, std::size_t from, std::size_t below) {
-    for (std::size_t w = from / 64; 64 * w < below; ++w) {
-      std::uint64_t word = bits[w];
-      if (w == from / 64) word &= ~std::uint64_t{0} << (from % 64);
-      if (word != 0)
-        return std::min(below, 64 * w + static_cast<std::size_t>(std::countr_zero(word)));
-    }
-    return below;
-  }
-
   // The marks of the channel's buffer, made once for each block read.
-  const BlockMarks& marks(const std::uint8_t* b, std::size_t count) {
+  const BlockMarks& marks() {
     if (marked_ != platform_.blocks()) {
-      mark_block(settings_.field_marks, b, count, marks_);
+      const std::span<const std::uint8_t> block = help_.block();
+      mark_block(settings_.field_marks, block.data(), block.size(), marks_);
       marked_ = platform_.blocks();
     }
     return marks_;

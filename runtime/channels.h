@@ -60,6 +60,8 @@ class ChannelView {
     return {rec_->buffer.data() + rec_->position,
             static_cast<std::size_t>(rec_->count - rec_->position)};
   }
+  // The block read last: the buffer's valid bytes, those taken included.
+  std::span<const std::uint8_t> block() const { return {rec_->buffer.data(), rec_->count}; }
   // The buffer's bytes up to the read position: the last is the byte taken last.
   std::span<const std::uint8_t> taken() const { return {rec_->buffer.data(), rec_->position}; }
   // True once the end of the data has been met.
