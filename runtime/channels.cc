@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/capitals.h"
+#include "runtime/block_read.h"
 #include "runtime/run.h"
 #include "runtime/strings.h"
 #include "runtime/termination.h"
@@ -52,21 +53,12 @@ ChannelView view_channel(const Run& run, int channel) {
   return ChannelView(*run.channels.records.at(static_cast<std::size_t>(channel)));
 }
 
-bool ByteSource::fill() {
-  const ReadResult r = run_.system.read_block(rec_.handle, rec_.buffer);
-  if (r.error != SysError::none && told_ != nullptr) told_->before_report();
-  check(run_, at_, Request::read, r.error);
-  if (r.count == 0) {
-    rec_.may_remain = false;
-    return false;
-  }
-  rec_.count = static_cast<std::uint16_t>(r.count);
-  rec_.position = 0;
-  // The marking is chosen once a file is longer than a few blocks; the count
-  // stops there, so that it cannot wrap on a file of any length.
-  if (rec_.blocks_read <= kUnmarkedBlocks) run_.marking.block_read(++rec_.blocks_read);
-  return true;
+void read_failed(Run& run, Place at, SysError error, BeforeReadFailure* told) {
+  if (told != nullptr) told->before_report();
+  check(run, at, Request::read, error);
 }
+
+bool ByteSource::fill() { return fill_block(run_.system, run_, at_, rec_, told_); }
 
 ChannelRecord& open_channel(Run& run, Place at, int channel) {
   if (!channel_open(run, channel)) fatal_error(run, Error::bad_file_name_or_number, at);
