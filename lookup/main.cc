@@ -1,5 +1,7 @@
-// The entry point: takes no arguments and reads no environment.
-#include "lookup/help_lookup.h"
+// The entry point: takes no arguments and reads no environment. The lookup
+// is built here on the host's own final platform class, so that the block
+// reads and byte writes of its loops are direct calls, inlined across files.
+#include "lookup/help_lookup_on.h"
 #include "platform/host_platform.h"
 #include "runtime/run.h"
 #include "runtime/termination.h"
@@ -8,5 +10,5 @@ int main() {
   loridex::HostPlatform platform;
   loridex::Run run(platform);
   loridex::start_run(run);
-  loridex::help_lookup(run);
+  loridex::help_lookup_on(run, platform);
 }
