@@ -361,22 +361,6 @@ OpenResult PosixPlatform::open_for_reading(std::string_view name) {
   return {SysError::none, fd};
 }
 
-ReadResult PosixPlatform::read_block(int handle, std::span<std::uint8_t> buffer) {
-  const auto limit = std::find_if(read_limits_.begin(), read_limits_.end(),
-                                  [&](const ReadLimit& l) { return l.handle == handle; });
-  if (limit != read_limits_.end() && std::cmp_less(limit->left, buffer.size())) {
-    buffer = buffer.first(static_cast<std::size_t>(std::max<off_t>(limit->left, 0)));
-  }
-  for (;;) {
-    const ssize_t n = buffer.empty() ? 0 : read(handle, buffer.data(), buffer.size());
-    if (n >= 0) {
-      if (limit != read_limits_.end()) limit->left -= n;
-      return {SysError::none, static_cast<std::size_t>(n)};
-    }
-    if (errno != EINTR) return {file_error_class(errno), 0};
-  }
-}
-
 SysError PosixPlatform::close_file(int handle) {
   std::erase_if(read_limits_, [&](const ReadLimit& l) { return l.handle == handle; });
   // After EINTR the descriptor is gone on Linux; closing it again could close another.

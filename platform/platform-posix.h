@@ -90,3 +90,6 @@ class PosixPlatform final : public Platform {
 };
 
 }  // namespace loridex
+
+// The services the loops call, inline.
+#include "platform/loop_calls-posix.h"

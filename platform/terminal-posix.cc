@@ -111,25 +111,4 @@ CursorPosition PosixPlatform::cursor_position() {
   }
 }
 
-SysError PosixPlatform::write_output(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t n = write(STDOUT_FILENO, p, size);
-    if (n > 0) {
-      p += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      // Standard output was left non-blocking by whoever started us: wait for room.
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      poll(&out, 1, -1);
-    } else {
-      return n < 0 ? output_error_class(errno) : SysError::none;
-    }
-  }
-  return SysError::none;
-}
-
 }  // namespace loridex
