@@ -28,6 +28,23 @@ namespace {
 // No such byte: every offset of a block is below it.
 constexpr std::size_t kNone = kBlockSize;
 
+// The lowest and the highest set bit of a word that is not 0: the compiler
+// need make no answer for 0, which std::countr_zero must.
+inline std::size_t lowest(std::uint64_t word) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(word));
+#else
+  return static_cast<std::size_t>(std::countr_zero(word));
+#endif
+}
+inline std::size_t highest(std::uint64_t word) {
+#if defined(__GNUC__)
+  return 63 - static_cast<unsigned>(__builtin_clzll(word));
+#else
+  return 63 - static_cast<std::size_t>(std::countl_zero(word));
+#endif
+}
+
 // The first marked byte at or after `from`, or kNone.
 inline std::size_t next_bit(const BlockBits& bits, std::size_t from) {
   if (from >= kBlockSize) return kNone;
@@ -37,7 +54,7 @@ inline std::size_t next_bit(const BlockBits& bits, std::size_t from) {
     if (++w == kMarkWords) return kNone;
     word = bits[w];
   }
-  return 64 * w + static_cast<std::size_t>(std::countr_zero(word));
+  return 64 * w + lowest(word);
 }
 
 // The first care head at or after `from`, or kNone.
@@ -45,11 +62,11 @@ inline std::size_t next_care_head(const BlockMarks& m, std::size_t from) {
   if (from >= kBlockSize) return kNone;
   const std::size_t w = from / 64;
   const std::uint64_t word = m.care_heads[w] & (~std::uint64_t{0} << (from % 64));
-  if (word != 0) return 64 * w + static_cast<std::size_t>(std::countr_zero(word));
+  if (word != 0) return 64 * w + lowest(word);
   const unsigned later = m.care_head_words & (0xFEu << w);
   if (later == 0) return kNone;
-  const auto v = static_cast<std::size_t>(std::countr_zero(later));
-  return 64 * v + static_cast<std::size_t>(std::countr_zero(m.care_heads[v]));
+  const std::size_t v = lowest(later);
+  return 64 * v + lowest(m.care_heads[v]);
 }
 
 // The first barred byte at or after `from`, or kNone.
@@ -67,7 +84,7 @@ inline std::size_t last_bit(const BlockBits& bits, std::size_t below, std::size_
     if (w == 0) return kNone;
     word = bits[--w];
   }
-  const std::size_t at = 64 * w + 63 - static_cast<std::size_t>(std::countl_zero(word));
+  const std::size_t at = 64 * w + highest(word);
   return at >= floor ? at : kNone;
 }
 
@@ -84,8 +101,7 @@ inline std::size_t value_end(const std::uint8_t* block, const BlockMarks& m, std
 std::size_t pass_limit(const BlockMarks& m, std::size_t start) {
   const unsigned long_gaps =
       m.endless_words & m.endless_words >> 1 & m.endless_words >> 2 & 0xFFu << (start / 64);
-  const std::size_t gap =
-      long_gaps == 0 ? kNone : 64 * static_cast<std::size_t>(std::countr_zero(long_gaps));
+  const std::size_t gap = long_gaps == 0 ? kNone : 64 * lowest(long_gaps);
   return std::min({next_barred(m, start), gap, m.count});
 }
 
