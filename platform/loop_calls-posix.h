@@ -15,7 +15,8 @@
 
 namespace loridex {
 
-inline ReadResult PosixPlatform::read_block(int handle, std::span<std::uint8_t> buffer) {
+[[gnu::always_inline]] inline ReadResult PosixPlatform::read_block(int handle,
+                                                                   std::span<std::uint8_t> buffer) {
   const auto limit = std::find_if(read_limits_.begin(), read_limits_.end(),
                                   [&](const ReadLimit& l) { return l.handle == handle; });
   if (limit != read_limits_.end() && std::cmp_less(limit->left, buffer.size())) {
@@ -31,7 +32,8 @@ inline ReadResult PosixPlatform::read_block(int handle, std::span<std::uint8_t> 
   }
 }
 
-inline SysError PosixPlatform::write_output(std::span<const std::uint8_t> bytes) {
+[[gnu::always_inline]] inline SysError PosixPlatform::write_output(
+    std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {

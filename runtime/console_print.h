@@ -30,9 +30,13 @@ inline int current_column(const Run& run) {
   return static_cast<std::uint8_t>(c.stream_column - 1);
 }
 
-// Stream mode: one write of one byte per byte.
+// Stream mode: one write of one byte per byte, made where the loop writes.
 template <class System>
-void put_stream_byte(System& system, Run& run, Place at, std::uint8_t b) {
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void
+put_stream_byte(System& system, Run& run, Place at, std::uint8_t b) {
   const SysError e = system.write_output({&b, 1});
   if (e != SysError::none) stream_write_failed(run, at, e);
 }
