@@ -21,6 +21,15 @@ proc::Run tool(const ScratchDir& dir, std::vector<std::string> args) {
   return proc::run_redirected(dir.path(), {}, args);
 }
 
+// convert --to-cp850 of the file `name` in `dir`, with the options `from`.
+proc::Run to_cp850(const ScratchDir& dir, const std::vector<std::string>& from,
+                   const std::string& name) {
+  std::vector<std::string> args = {"convert", "--to-cp850"};
+  args.insert(args.end(), from.begin(), from.end());
+  args.push_back(name);
+  return tool(dir, args);
+}
+
 // What iconv makes of the file `name` in `dir`; a failed conversion fails the test.
 std::string iconv(const ScratchDir& dir, const std::string& from, const std::string& to,
                   const std::string& name) {
@@ -67,10 +76,7 @@ TEST(ConvertEncodings, EachSourceBecomesWhatIconvMakesOfIt) {
   for (const Source& s : kSources) {
     SCOPED_TRACE(s.iconv_name);
     dir.write("src.txt", s.mark + iconv(dir, "UTF-8", s.iconv_name, "ref.txt"));
-    std::vector<std::string> args = {"convert", "--to-cp850"};
-    args.insert(args.end(), s.from.begin(), s.from.end());
-    args.push_back("src.txt");
-    const proc::Run r = tool(dir, args);
+    const proc::Run r = to_cp850(dir, s.from, "src.txt");
     EXPECT_EQ(r.exit.status, 0) << r.errors;
     EXPECT_EQ(r.output, cp850);
     // And back: the UTF-8 source, byte for byte.
@@ -140,10 +146,7 @@ TEST(ConvertEncodings, AByteOrderMarkInTheMiddleIsDroppedWithAWarning) {
   for (const auto& s : kSources) {
     SCOPED_TRACE(s.from.empty() ? "utf-8" : s.from[1]);
     dir.write("in.txt", s.source);
-    std::vector<std::string> args = {"convert", "--to-cp850"};
-    args.insert(args.end(), s.from.begin(), s.from.end());
-    args.push_back("in.txt");
-    const proc::Run r = tool(dir, args);
+    const proc::Run r = to_cp850(dir, s.from, "in.txt");
     EXPECT_EQ(r.exit.status, 0);
     EXPECT_EQ(r.output, "* A\r\nx\r\n* B\r\ny\r\n**\r\n");
     EXPECT_EQ(r.errors, warning);
