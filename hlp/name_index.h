@@ -44,7 +44,13 @@ class NameIndex {
 
   // Starts fetching the slot of a hash from memory, ahead of first_line.
   void prefetch(std::uint64_t h) const {
-    if (slots_.size() != 0) __builtin_prefetch(&slots_[3 * home(h)]);
+    if (slots_.size() == 0) return;
+    const std::uint32_t* s = &slots_[3 * home(h)];
+    __builtin_prefetch(s);
+    // GCC takes a function whose only effect is a prefetch for a pure one
+    // and drops the calls to it; an asm statement is an effect, so the calls
+    // and the prefetch stay.
+    __asm__ volatile("" : : "r"(s));
   }
 
   // The line of a header of the name of hash h seen so far; 0 for none.
