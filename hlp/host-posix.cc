@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,28 +323,5 @@ bool Replacement::commit() {
   pending = 0;
   return true;
 }
-
-namespace {
-
-// A table of 2 MB or more is mapped in whole huge pages.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-std::size_t mapped_bytes(std::size_t bytes) {
-  return bytes >= kHugePage ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
-}
-
-}  // namespace
-
-// Straight from the system, which gives it zeroed.
-void* zeroed_table_memory(std::size_t bytes) {
-  const std::size_t mapped = mapped_bytes(bytes);
-  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-  if (mapped >= kHugePage) madvise(p, mapped, MADV_HUGEPAGE);
-#endif
-  return p;
-}
-
-void release_table_memory(void* memory, std::size_t bytes) { munmap(memory, mapped_bytes(bytes)); }
 
 }  // namespace loridex::hlp

@@ -438,12 +438,4 @@ bool Replacement::commit() {
   return ok;
 }
 
-void* zeroed_table_memory(std::size_t bytes) {
-  void* p = std::calloc(bytes, 1);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-void release_table_memory(void* memory, std::size_t) { std::free(memory); }
-
 }  // namespace loridex::hlp

@@ -82,12 +82,4 @@ class Replacement {
   std::unique_ptr<State> state_;
 };
 
-// Zeroed memory of `bytes` bytes for a table whose every lookup lands on
-// another page: on huge pages where the host has them. Throws std::bad_alloc
-// when there is none.
-void* zeroed_table_memory(std::size_t bytes);
-
-// Gives back memory from zeroed_table_memory of the same `bytes`.
-void release_table_memory(void* memory, std::size_t bytes);
-
 }  // namespace loridex::hlp

@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string_view>
 #include <utility>
 
-#include "hlp/host.h"
 #include "platform/capitals.h"
 #include "runtime/little_endian.h"
 
@@ -105,17 +106,17 @@ class NameIndex {
     }
   }
 
-  // Zeroed words in memory of their own, from the host (huge pages where it
-  // has them), since every lookup lands on another page of the table.
+  // Zeroed words. A large table comes straight from the system, zeroed as
+  // its pages are first touched, rather than written over with zeros first.
   class Words {
    public:
     Words() = default;
     explicit Words(std::size_t count)
-        : data_(static_cast<std::uint32_t*>(zeroed_table_memory(count * sizeof(std::uint32_t)))),
-          size_(count) {}
-    ~Words() {
-      if (data_ != nullptr) release_table_memory(data_, size_ * sizeof(std::uint32_t));
+        : data_(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)))),
+          size_(count) {
+      if (data_ == nullptr) throw std::bad_alloc();
     }
+    ~Words() { std::free(data_); }
     Words(Words&& other) noexcept { swap(other); }
     Words& operator=(Words&& other) noexcept {
       swap(other);
