@@ -106,8 +106,9 @@ class NameIndex {
     }
   }
 
-  // Zeroed words. A large table comes straight from the system, zeroed as
-  // its pages are first touched, rather than written over with zeros first.
+  // Zeroed words, from calloc: where the C library maps a large block fresh
+  // (the GNU one does), its pages are zeroed by the system as they are
+  // first touched rather than written over with zeros first.
   class Words {
    public:
     Words() = default;
