@@ -15,7 +15,6 @@
 // other, so every finding stays as the reader's field gives it.
 #include "hlp/help_scan.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,7 +34,6 @@
 #include "runtime/channels.h"
 #include "runtime/errors.h"
 #include "runtime/field_reader.h"
-#include "runtime/field_rules.h"
 #include "runtime/run.h"
 #include "runtime/string_space.h"
 #include "runtime/strings.h"
