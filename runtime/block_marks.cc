@@ -9,7 +9,6 @@
 // only where vector_isas() says the CPU has it.
 #include "runtime/block_marks.h"
 
-#include <bit>
 #include <cstddef>
 
 #include "runtime/mark_words.h"
@@ -37,7 +36,7 @@ void mark_portable(const std::uint8_t* bytes, BlockMarks& marks) {
     }
     mark_word(k, w, carries, marks);
   }
-  marks.endless_words = carries.endless;
+  finish_marks(carries, marks);
 }
 
 }  // namespace
@@ -62,17 +61,6 @@ void mark_block(MarkVariant variant, const std::uint8_t* bytes, std::size_t coun
     default:
       mark_portable(bytes, marks);
       break;
-  }
-  // Where the sparse marks lie, so that the passing need not look through
-  // empty words.
-  marks.care_head_words = 0;
-  marks.first_barred = kBlockSize;
-  for (std::size_t w = kMarkWords; w-- > 0;) {
-    marks.care_head_words |=
-        static_cast<std::uint8_t>(static_cast<unsigned>(marks.care_heads[w] != 0) << w);
-    if (marks.barred[w] != 0) {
-      marks.first_barred = 64 * w + static_cast<std::size_t>(std::countr_zero(marks.barred[w]));
-    }
   }
 }
 

@@ -16,22 +16,31 @@
 
 namespace loridex {
 
-// Bit i % 64 of word i / 64 stands for byte i of a block.
+// Bit i % 64 of word i / 64 stands for byte i of a block. One word more
+// follows, with only its lowest bit set: a search for the next mark meets it
+// at kBlockSize, just past the block, and needs no test of its own for
+// running off the words.
 inline constexpr std::size_t kMarkWords = kBlockSize / 64;
-using BlockBits = std::array<std::uint64_t, kMarkWords>;
+using BlockBits = std::array<std::uint64_t, kMarkWords + 1>;
+
+// No byte of the block marked, only the word past it.
+constexpr BlockBits unmarked_bits() {
+  BlockBits bits{};
+  bits[kMarkWords] = 1;
+  return bits;
+}
 
 // What the topic search reads from a block: where fields end, where their
 // values begin, and where the bytes lie that need a look of their own.
 struct BlockMarks {
-  BlockBits ends;                    // the bytes that end a field: CR, comma, LF
-  BlockBits nonspace;                // every byte of the block but a space
-  BlockBits care_heads;              // values that begin with a star, a double quote or a TAB
-  BlockBits lead_care;               // every star, double quote and TAB
-  BlockBits barred;                  // NUL, 0x1A and lone LF: no field holding one is passed
-  std::uint8_t endless_words = 0;    // bit w: word w of the block holds no field end
-  std::uint8_t care_head_words = 0;  // bit w: word w of care_heads is not empty
-  std::size_t first_barred = 0;      // the first barred byte, or kBlockSize
-  std::size_t count = 0;             // the block's bytes; the marks past them mean nothing
+  BlockBits ends = unmarked_bits();        // the bytes that end a field: CR, comma, LF
+  BlockBits nonspace = unmarked_bits();    // every byte of the block but a space
+  BlockBits care_heads = unmarked_bits();  // values that begin with a star, a double quote or a TAB
+  BlockBits lead_care = unmarked_bits();   // every star, double quote and TAB
+  BlockBits barred = unmarked_bits();      // NUL, 0x1A and lone LF: no field holding one is passed
+  std::uint8_t endless_words = 0;          // bit w: word w of the block holds no field end
+  std::size_t first_barred = 0;            // the first barred byte, or kBlockSize
+  std::size_t count = 0;                   // the block's bytes; the marks past them mean nothing
 
   bool operator==(const BlockMarks&) const = default;
 };

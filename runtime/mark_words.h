@@ -2,6 +2,7 @@
 // 64 bytes of one word of a block, that word's marks.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,6 +47,18 @@ inline void mark_word(const ByteKinds& k, std::size_t w, Carries& c, BlockMarks&
   m.barred[w] = k.barred;
   c.endless |= static_cast<std::uint8_t>(static_cast<unsigned>(k.ends == 0) << w);
   c.end_before = k.ends >> 63;
+}
+
+// After the last word: the marks that sum up the block's words.
+inline void finish_marks(const Carries& c, BlockMarks& m) {
+  m.endless_words = c.endless;
+  m.first_barred = kBlockSize;
+  for (std::size_t w = 0; w < kMarkWords; ++w) {
+    if (m.barred[w] != 0) {
+      m.first_barred = 64 * w + static_cast<std::size_t>(std::countr_zero(m.barred[w]));
+      break;
+    }
+  }
 }
 
 }  // namespace loridex

@@ -40,7 +40,7 @@ void mark_block_with(const std::uint8_t* bytes, BlockMarks& marks) {
     k.barred = (b.eq(0x00) | b.eq(kEndOfData)).bits() | (lf & ~after_cr);
     mark_word(k, w, carries, marks);
   }
-  marks.endless_words = carries.endless;
+  finish_marks(carries, marks);
 }
 
 // The line marks of 64 bytes.
