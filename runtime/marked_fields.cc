@@ -51,7 +51,7 @@ inline std::size_t highest(std::uint64_t word) {
 }
 
 // The first marked byte at or after `from`, which is at most kBlockSize, or
-// kNone: the word past the block's stops the search there.
+// kNone: the set bit of the word past the block's words stops the search.
 inline std::size_t next_bit(const BlockBits& bits, std::size_t from) {
   std::size_t w = from / 64;
   std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % 64));
