@@ -3,7 +3,7 @@
 // looks at the values. The field is found by the block's marks
 // (runtime/block_marks.h) and its value is left in the buffer. The plain
 // field's end is the first byte the marks show among the plain field's stops
-// (runtime/marked_fields.h), its value the raw text less its trailing spaces,
+// (runtime/mark_bits.h), its value the raw text less its trailing spaces,
 // exactly what read_field cuts from the buffer; a quoted field's closing
 // quote is the first double quote among the marked stars, quotes and TABs.
 // Whatever the marks cannot vouch for is left to read_field. Defined here, so
@@ -11,7 +11,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +19,7 @@
 #include "runtime/block_marks.h"
 #include "runtime/channels.h"
 #include "runtime/field_rules.h"
-#include "runtime/marked_fields.h"
+#include "runtime/mark_bits.h"
 #include "runtime/run.h"
 
 namespace loridex {
@@ -36,17 +35,6 @@ struct BufferedField {
 };
 
 namespace buffered_field_detail {
-
-// The first marked byte at or after `from` and before `below`, or `below`.
-inline std::size_t next_mark(const BlockBits& bits, std::size_t from, std::size_t below) {
-  for (std::size_t w = from / 64; 64 * w < below; ++w) {
-    std::uint64_t word = bits[w];
-    if (w == from / 64) word &= ~std::uint64_t{0} << (from % 64);
-    if (word != 0)
-      return std::min(below, 64 * w + static_cast<std::size_t>(std::countr_zero(word)));
-  }
-  return below;
-}
 
 // One past the field's end at `stop`: a comma, or a CR with an LF after it
 // in the buffer; none for any other byte or the buffer's end.
@@ -82,9 +70,9 @@ inline std::optional<Extent> plain_extent(const std::uint8_t* b, std::size_t fir
 inline std::optional<Extent> quoted_extent(const std::uint8_t* b, std::size_t first,
                                            std::size_t count, const BlockMarks& m) {
   const std::size_t most = std::min(count, first + kRawPiece);
-  std::size_t close = next_mark(m.lead_care, first + 1, most);
-  while (close < most && b[close] != '"') close = next_mark(m.lead_care, close + 1, most);
-  if (close >= most || next_mark(m.barred, first + 1, close) < close) return std::nullopt;
+  std::size_t close = next_mark_after(m.lead_care, first);
+  while (close < most && b[close] != '"') close = next_mark_after(m.lead_care, close);
+  if (close >= most || next_barred(m, first + 1) < close) return std::nullopt;
   std::size_t stop = close + 1;
   while (stop < count && b[stop] == ' ') ++stop;
   const auto next = after_end(b, stop, count);

@@ -94,6 +94,7 @@
 #include "runtime/channels.h"
 #include "runtime/field_reader.h"
 #include "runtime/field_rules.h"
+#include "runtime/mark_bits.h"
 #include "runtime/marked_fields.h"
 #include "runtime/run.h"
 #include "runtime/search_room.h"

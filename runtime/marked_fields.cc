@@ -6,9 +6,7 @@
 // the values that begin with a star, a double quote or a TAB are looked at
 // one by one. The walk keeps the last header and the last of those fields
 // as it goes; when an ordinary field comes last, it is found again at the
-// end, from the marks. Every bit array of the marks has one more word, past
-// the block, with its lowest bit set, so that a search for the next mark
-// ends there with kBlockSize.
+// end, from the marks, searched by runtime/mark_bits.h.
 //
 // The walk runs once per block on the search's hottest path, so it keeps its
 // state in locals and takes the usual case of each look first: the byte
@@ -20,78 +18,22 @@
 #include "runtime/marked_fields.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "platform/capitals.h"
 #include "runtime/field_rules.h"
+#include "runtime/mark_bits.h"
 #include "runtime/topic_header.h"
 
 namespace loridex {
 
 namespace {
 
-// No such byte: every offset of a block is below it.
-constexpr std::size_t kNone = kBlockSize;
-
-// The lowest and the highest set bit of a word that is not 0: the compiler
-// need make no answer for 0, which std::countr_zero must.
-inline std::size_t lowest(std::uint64_t word) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctzll(word));
-#else
-  return static_cast<std::size_t>(std::countr_zero(word));
-#endif
-}
-inline std::size_t highest(std::uint64_t word) {
-#if defined(__GNUC__)
-  return 63 - static_cast<unsigned>(__builtin_clzll(word));
-#else
-  return 63 - static_cast<std::size_t>(std::countl_zero(word));
-#endif
-}
-
-// The first marked byte at or after `from`, which is at most kBlockSize, or
-// kNone: the set bit of the word past the block's words stops the search.
-inline std::size_t next_bit(const BlockBits& bits, std::size_t from) {
-  std::size_t w = from / 64;
-  std::uint64_t word = bits[w] & (~std::uint64_t{0} << (from % 64));
-  while (word == 0) word = bits[++w];
-  return 64 * w + lowest(word);
-}
-
-// The first marked byte after `p`, a byte of the block, or kNone.
-inline std::size_t next_after(const BlockBits& bits, std::size_t p) {
-  std::size_t w = p / 64;
-  std::uint64_t word = bits[w] & (~std::uint64_t{1} << (p % 64));
-  while (word == 0) word = bits[++w];
-  return 64 * w + lowest(word);
-}
-
-// The first barred byte at or after `from`, or kNone.
-inline std::size_t next_barred(const BlockMarks& m, std::size_t from) {
-  return from <= m.first_barred ? m.first_barred : next_bit(m.barred, from);
-}
-
-// The last marked byte before `below` and at or after `floor`, or kNone.
-inline std::size_t last_bit(const BlockBits& bits, std::size_t below, std::size_t floor) {
-  if (below <= floor) return kNone;
-  const std::size_t last = below - 1;
-  std::size_t w = last / 64;
-  std::uint64_t word = bits[w] & (~std::uint64_t{0} >> (63 - last % 64));
-  while (word == 0) {
-    if (w == 0) return kNone;
-    word = bits[--w];
-  }
-  const std::size_t at = 64 * w + highest(word);
-  return at >= floor ? at : kNone;
-}
-
 // One past the last byte that is not a space in [from, below), where one is
 // known to lie: most values end right at their field's end.
 inline std::size_t value_end(const std::uint8_t* block, const BlockMarks& m, std::size_t from,
                              std::size_t below) {
   if (block[below - 1] != ' ') return below;
-  return last_bit(m.nonspace, below, from) + 1;
+  return last_mark(m.nonspace, below, from) + 1;
 }
 
 // Where the walk may pass up to: the first barred byte, the first of three
@@ -99,17 +41,17 @@ inline std::size_t value_end(const std::uint8_t* block, const BlockMarks& m, std
 std::size_t pass_limit(const BlockMarks& m, std::size_t start) {
   const unsigned long_gaps =
       m.endless_words & m.endless_words >> 1 & m.endless_words >> 2 & 0xFFu << (start / 64);
-  const std::size_t gap = long_gaps == 0 ? kNone : 64 * lowest(long_gaps);
+  const std::size_t gap = long_gaps == 0 ? kNoMark : 64 * lowest_bit(long_gaps);
   return std::min({next_barred(m, start), gap, m.count});
 }
 
 // The closing quote of the quoted field at h: the first double quote after
-// it, or kNone when none lies before the limit.
+// it, or kNoMark when none lies before the limit.
 inline std::size_t closing_quote(const std::uint8_t* block, const BlockMarks& m, std::size_t h,
                                  std::size_t limit) {
-  std::size_t q = next_after(m.lead_care, h);
-  while (q < limit && block[q] != '"') q = next_after(m.lead_care, q);
-  return q < limit ? q : kNone;
+  std::size_t q = next_mark_after(m.lead_care, h);
+  while (q < limit && block[q] != '"') q = next_mark_after(m.lead_care, q);
+  return q < limit ? q : kNoMark;
 }
 
 bool names_wanted(const std::uint8_t* name, std::string_view wanted) {
@@ -120,10 +62,6 @@ bool names_wanted(const std::uint8_t* name, std::string_view wanted) {
 }
 
 }  // namespace
-
-std::size_t first_plain_stop(const BlockMarks& marks, std::size_t from) {
-  return std::min({next_bit(marks.ends, from), next_barred(marks, from), marks.count});
-}
 
 [[gnu::noinline]] PassedFields pass_marked_fields(const std::uint8_t* block, std::size_t start,
                                                   const BlockMarks& marks,
@@ -151,14 +89,14 @@ std::size_t first_plain_stop(const BlockMarks& marks, std::size_t from) {
   std::size_t h;  // the care head at hand
   for (;;) {
     while (heads == 0) heads = m.care_heads[++w];
-    h = 64 * w + lowest(heads);
+    h = 64 * w + lowest_bit(heads);
     if (h >= limit) break;
     std::size_t at, n, after;
     const std::uint8_t lead = block[h];
     if (lead == '*') {
       // A plain field: its value runs to the next field end, and no other
       // field begins before that.
-      const std::size_t e = next_after(m.ends, h);
+      const std::size_t e = next_mark_after(m.ends, h);
       if (e + 1 >= limit) break;
       after = after_end(e);
       at = h;
@@ -170,7 +108,7 @@ std::size_t first_plain_stop(const BlockMarks& marks, std::size_t from) {
       if (q + 2 >= limit || q - h >= kRawPiece) break;
       std::size_t e = q + 1;
       if (block[e] == ' ') {
-        e = next_bit(m.nonspace, e);
+        e = next_mark(m.nonspace, e);
         if (e + 1 >= limit) break;
       }
       if (block[e] != ',' && block[e] != '\r') break;
@@ -202,14 +140,14 @@ std::size_t first_plain_stop(const BlockMarks& marks, std::size_t from) {
   std::size_t next;  // where the first field not passed begins
   if (h < limit) {
     // Stopped at the field whose value begins at h: passed up to its start.
-    const std::size_t end = last_bit(m.ends, h, cursor);
-    next = end == kNone ? cursor : end + 1;
+    const std::size_t end = last_mark(m.ends, h, cursor);
+    next = end == kNoMark ? cursor : end + 1;
   } else {
     // Only ordinary fields from the cursor on: up to the last one whole
     // before the limit.
     next = cursor;
-    for (std::size_t e = last_bit(m.ends, limit, cursor); e != kNone;
-         e = last_bit(m.ends, e, cursor)) {
+    for (std::size_t e = last_mark(m.ends, limit, cursor); e != kNoMark;
+         e = last_mark(m.ends, e, cursor)) {
       if (e + 1 < limit) {
         next = after_end(e);
         break;
@@ -223,9 +161,9 @@ std::size_t first_plain_stop(const BlockMarks& marks, std::size_t from) {
   if (!r.passed || (next == cursor && cursor != start)) return r;
   // An ordinary field ended just before `next`, by a comma, a CR or a CR LF.
   const std::size_t end = block[next - 1] == '\n' ? next - 2 : next - 1;
-  const std::size_t before = last_bit(m.ends, end, cursor);
-  const std::size_t begin = before == kNone ? cursor : before + 1;
-  const std::size_t head = block[begin] != ' ' ? begin : next_bit(m.nonspace, begin);
+  const std::size_t before = last_mark(m.ends, end, cursor);
+  const std::size_t begin = before == kNoMark ? cursor : before + 1;
+  const std::size_t head = block[begin] != ' ' ? begin : next_mark(m.nonspace, begin);
   r.field_at = head;
   r.field_length = head == end ? 0 : value_end(block, m, head, end) - head;
   return r;

@@ -24,10 +24,6 @@ struct PassedFields {
   bool named = false;            // some header was passed
 };
 
-// The first byte at or after `from` that ends a run of a plain field's
-// bytes (CR, LF, comma, NUL, 0x1A), or the block's count.
-std::size_t first_plain_stop(const BlockMarks& marks, std::size_t from);
-
 // Passes the fields that begin at `start` (where a field begins, inside the
 // block) and after it, each whole in the block. Each is passed only when the
 // field rules read it as the marks show it: a plain field with no NUL, 0x1A
