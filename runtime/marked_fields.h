@@ -29,9 +29,9 @@ struct PassedFields {
 // field rules read it as the marks show it: a plain field with no NUL, 0x1A
 // or lone LF and under 255 bytes, ended by a comma or a CR whose next byte
 // lies in the block, before any of those three; a quoted field closed there
-// and followed by spaces and such a comma or CR. It stops at a value beginning with a TAB,
-// at a header whose name is empty or reads `wanted` when upper-cased, and at
-// the first field that is not so.
+// and followed by spaces and such a comma or CR. It stops at a value
+// beginning with a TAB, at a header whose name is empty or reads `wanted`
+// when upper-cased, and at the first field that is not so.
 PassedFields pass_marked_fields(const std::uint8_t* block, std::size_t start,
                                 const BlockMarks& marks, std::string_view wanted);
 
