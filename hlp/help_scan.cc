@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -63,7 +64,7 @@ class Pass {
 
   bool go(std::string& problem) {
     try {
-      start_run(*run_);
+      begin_run(*run_);
       // The room of each channel record, as the lookup's own opens take it.
       open_input(*run_, site::open_command, "LORIDEX.CMD", kChannel);
       const std::size_t command_record = run_->strings.room_in_use();
@@ -129,6 +130,15 @@ class Pass {
   }
 
  private:
+  // Starts an in-memory run. Its start has operator new end the run when
+  // memory runs out, as loridex ends; here that memory is the tool's own, and
+  // running out of it is the tool's failure (std::bad_alloc, which main
+  // reports), not a lookup's: a finding would blame the help file for it.
+  static void begin_run(Run& run) {
+    start_run(run);
+    std::set_new_handler(nullptr);
+  }
+
   // A new run on the help file from the line after the one where the failed
   // field began: what follows is listed, though no lookup reaches it.
   bool restart(std::uint64_t start) {
@@ -140,7 +150,7 @@ class Pass {
     }
     run_ = std::make_unique<Run>(platform_);
     try {
-      start_run(*run_);
+      begin_run(*run_);
       open_input(*run_, site::open_help, "LORIDEX.HLP", kChannel);
     } catch (const ProcessEnded&) {
       return false;

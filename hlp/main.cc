@@ -2,7 +2,8 @@
 // topics, shows the answer loridex gives for a name, and converts between
 // UTF-8 and code page 850. Exit status: 0 when all is well, 1 for errors or
 // a failed conversion, 2 for a usage error, a file that cannot be read or
-// written, or output that fails. Every file is read a piece at a time.
+// written, output that fails, or memory that runs out. Every file is read a
+// piece at a time.
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,8 +56,8 @@ constexpr std::string_view kToolHelp =
     "\n"
     "'loridex-hlp COMMAND --help' describes one command. Exit status: 0 when all is\n"
     "well, 1 for errors or a failed conversion, 2 for a usage error, a file that\n"
-    "cannot be read or written, or output that fails. See loridex-hlp(1) and\n"
-    "loridex.hlp(5).\n";
+    "cannot be read or written, output that fails, or memory that runs out. See\n"
+    "loridex-hlp(1) and loridex.hlp(5).\n";
 
 constexpr std::string_view kCheckHelp =
     "Usage: loridex-hlp check [--width 40|80] [--dir PATH|--dir-length N] [-W]\n"
@@ -811,6 +813,12 @@ int tool(int argc, char** argv, Output& out) {
 int main(int argc, char** argv) {
   loridex::hlp::bytes_to_standard_output();
   loridex::hlp::Output out;
-  const int status = loridex::hlp::tool(argc, argv, out);
+  int status = loridex::hlp::kUsage;
+  try {
+    status = loridex::hlp::tool(argc, argv, out);
+  } catch (const std::bad_alloc&) {
+    // The tool's own memory ran out: what it wrote stands, the rest is missing.
+    std::fputs("loridex-hlp: out of memory: the results are incomplete\n", stderr);
+  }
   return out.finish() ? status : loridex::hlp::kUsage;
 }

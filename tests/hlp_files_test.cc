@@ -2,7 +2,8 @@
 // through the built tool: targets of convert -o of every kind (links, other
 // owners, read-only files, FIFOs, devices, directories), the end signals while
 // it writes, inputs that are not help files (FIFOs with no writer, endless
-// devices, directories), and a standard output that fails.
+// devices, directories), a standard output that fails, and memory that runs
+// out.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -463,6 +464,62 @@ TEST(HelpOutputFailure, AFailedWriteOfResultsIsReported) {
   const proc::Run quiet = proc::run_redirected(dir.path(), outputs[0], {kTool, "check", "ok.hlp"});
   EXPECT_EQ(quiet.exit.status, 0);
   EXPECT_EQ(quiet.errors, "");
+}
+
+// A check whose memory runs out, under limits from just below the least at
+// which it runs down to near the least at which the tool starts at all: it
+// says so and ends with status 2, its results cut short, and never dies by a
+// signal. (Just above that least limit, some 130 KB, the C++ run-time has
+// no memory left to carry the exception to the tool's report.)
+TEST(HelpMemoryLimit, RunningOutOfMemoryIsReportedNotACrash) {
+  const ScratchDir dir;
+  std::string help;  // many topics: the index of their names grows as the check goes
+  for (int i = 0; i < 50'000; ++i) help += "* T" + std::to_string(i) + "\r\na, b\r\n";
+  help += "**\r\n";
+  dir.write("many.hlp", help);
+  const auto with_limit = [&](rlim_t kb, const std::vector<std::string>& args) {
+    std::vector<std::string> command = {kTool};
+    command.insert(command.end(), args.begin(), args.end());
+    return proc::run_redirected(
+        dir.path(),
+        [kb] {
+          const rlimit limit{kb * 1024, kb * 1024};
+          setrlimit(RLIMIT_AS, &limit);
+        },
+        command);
+  };
+  // The least limit, to 64 KB, at which `args` ends with status 0.
+  const auto least = [&](const std::vector<std::string>& args) {
+    rlim_t low = 256;
+    rlim_t high = 1024 * 1024;
+    while (high - low > 64) {
+      const rlim_t mid = (low + high) / 2;
+      (with_limit(mid, args).exit.status == 0 ? high : low) = mid;
+    }
+    return high;
+  };
+  if (with_limit(1024 * 1024, {"check", "many.hlp"}).exit.status != 0) {
+    GTEST_SKIP() << "the tool does not run under a memory limit here";
+  }
+  const rlim_t starts = least({"--version"});
+  const rlim_t checks = least({"check", "many.hlp"});
+  ASSERT_GT(checks, starts + 2048) << "the check needs memory of its own";
+  // A limit near the least is met a little differently from run to run:
+  // there the check may still get through.
+  int reported = 0;
+  for (rlim_t kb = checks - 128; kb > starts + 512; kb -= 512) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
+    const proc::Run r = with_limit(kb, {"check", "many.hlp"});
+    ASSERT_FALSE(r.exit.hung);
+    ASSERT_TRUE(r.exit.exited) << "ended by signal " << r.exit.signal << ": " << r.errors;
+    if (r.exit.status == 0) continue;
+    EXPECT_EQ(r.exit.status, 2) << r.errors;
+    EXPECT_NE(r.errors.find("loridex-hlp: out of memory: the results are incomplete"),
+              std::string::npos)
+        << r.errors;
+    ++reported;
+  }
+  EXPECT_GT(reported, 0);
 }
 
 }  // namespace
