@@ -70,9 +70,8 @@ inline std::optional<Extent> plain_extent(const std::uint8_t* b, std::size_t fir
 inline std::optional<Extent> quoted_extent(const std::uint8_t* b, std::size_t first,
                                            std::size_t count, const BlockMarks& m) {
   const std::size_t most = std::min(count, first + kRawPiece);
-  std::size_t close = next_mark_after(m.lead_care, first);
-  while (close < most && b[close] != '"') close = next_mark_after(m.lead_care, close);
-  if (close >= most || next_barred(m, first + 1) < close) return std::nullopt;
+  const std::size_t close = closing_quote(b, m, first, most);
+  if (close == kNoMark || next_barred(m, first + 1) < close) return std::nullopt;
   std::size_t stop = close + 1;
   while (stop < count && b[stop] == ' ') ++stop;
   const auto next = after_end(b, stop, count);

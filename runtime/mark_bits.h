@@ -1,8 +1,9 @@
 // Searches of a block's mark bits (runtime/block_marks.h): the next or the
-// last marked byte from an offset, a word at a time. Every bit array of the
-// marks ends with a word past the block whose lowest bit is set, so a search
-// forward stops at kBlockSize, kNoMark, with no test for running off the
-// words. Inline, for the loops over fields that use them on every field.
+// last marked byte from an offset, a word at a time, and the stops of plain
+// and quoted fields found by them. Every bit array of the marks ends with a
+// word past the block whose lowest bit is set, so a search forward stops at
+// kBlockSize, kNoMark, with no test for running off the words. Inline, for
+// the loops over fields that use them on every field.
 #pragma once
 
 #include <algorithm>
@@ -68,6 +69,16 @@ inline std::size_t last_mark(const BlockBits& bits, std::size_t below, std::size
 // The first barred byte at or after `from`, or kNoMark.
 inline std::size_t next_barred(const BlockMarks& m, std::size_t from) {
   return from <= m.first_barred ? m.first_barred : next_mark(m.barred, from);
+}
+
+// The closing quote of the quoted field whose opening quote is `open`: the
+// first double quote after it among the marked stars, quotes and TABs, or
+// kNoMark when none lies before `limit`.
+inline std::size_t closing_quote(const std::uint8_t* block, const BlockMarks& m, std::size_t open,
+                                 std::size_t limit) {
+  std::size_t q = next_mark_after(m.lead_care, open);
+  while (q < limit && block[q] != '"') q = next_mark_after(m.lead_care, q);
+  return q < limit ? q : kNoMark;
 }
 
 // The first byte at or after `from` that ends a run of a plain field's

@@ -45,15 +45,6 @@ std::size_t pass_limit(const BlockMarks& m, std::size_t start) {
   return std::min({next_barred(m, start), gap, m.count});
 }
 
-// The closing quote of the quoted field at h: the first double quote after
-// it, or kNoMark when none lies before the limit.
-inline std::size_t closing_quote(const std::uint8_t* block, const BlockMarks& m, std::size_t h,
-                                 std::size_t limit) {
-  std::size_t q = next_mark_after(m.lead_care, h);
-  while (q < limit && block[q] != '"') q = next_mark_after(m.lead_care, q);
-  return q < limit ? q : kNoMark;
-}
-
 bool names_wanted(const std::uint8_t* name, std::string_view wanted) {
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     if (capital(name[i]) != static_cast<std::uint8_t>(wanted[i])) return false;
